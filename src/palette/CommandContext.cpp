@@ -32,6 +32,7 @@ CommandContext CommandContext::make(const CommandEnvironmentProviding& environme
     }
     context.selectedBundleIdentifier = environment.selectedBundleIdentifier();
     const SharedTargetSelection& selection = environment.selection();
+    context.targetProblem = selection.targetProblem();
     context.selectedApp = selection.selectedApp();
     context.pushTargetIsInstalled = selection.isSelectedAppInstalled();
     context.recording =

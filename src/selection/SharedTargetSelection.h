@@ -30,6 +30,9 @@ public:
     virtual const std::optional<SimulatorApp>& selectedApp() const = 0;
     bool isSelectedAppInstalled() const { return selectedApp().has_value(); }
     virtual SimulatorTargetStatus targetStatus() const = 0;
+    // Why the chosen simulator's state is not known (the device list cannot be read), in the user's
+    // words, for every place that would otherwise say it is not booted; nothing while it is known.
+    std::optional<QString> targetProblem() const { return targetStatus().unknownReason(); }
     // The devices, and the chosen simulator's app list with the simulator it was loaded for; both
     // announce their own changes.
     virtual SimulatorDiscoveryService& simulatorDiscovery() const = 0;

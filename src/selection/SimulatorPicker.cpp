@@ -86,6 +86,15 @@ SimulatorPicker::Label SimulatorPicker::labelFor(const SimulatorTargetStatus& st
         parts << QStringLiteral("not booted");
         return {shownName(lost->lastKnown->name), parts.join(separator), orange};
     }
+    // Whether it is booted is not known: the hint says why, the label says nothing of it.
+    if (const auto* unknown = status.as<SimulatorTargetStatus::Unknown>(); unknown && unknown->udid) {
+        if (!unknown->lastKnown)
+            return {QStringLiteral("Chosen simulator"), std::nullopt, orange};
+        std::optional<QString> runtime;
+        if (!unknown->lastKnown->runtimeDisplayName.isEmpty())
+            runtime = shownName(unknown->lastKnown->runtimeDisplayName);
+        return {shownName(unknown->lastKnown->name), runtime, orange};
+    }
     return {QStringLiteral("No booted simulator"), std::nullopt, orange};
 }
 
@@ -98,9 +107,25 @@ SimulatorPicker::SimulatorPicker(SharedTargetSelection& selection, QWidget* pare
     connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, &SimulatorPicker::render);
     connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &SimulatorPicker::render);
+    // The selection hears of a failed listing first, so its status is current here.
     connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::lastErrorChanged, this,
             &SimulatorPicker::render);
+    connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::refreshingChanged, this,
+            &SimulatorPicker::renderTryAgain);
     render();
+}
+
+void SimulatorPicker::tryAgain()
+{
+    // Runs on by itself; the picker follows the status it leaves.
+    [[maybe_unused]] auto refreshing = m_selection.simulatorDiscovery().refresh();
+}
+
+void SimulatorPicker::renderTryAgain()
+{
+    // Disabled while a listing runs: the keyboard waits for it in the panel meanwhile.
+    if (m_tryAgain)
+        m_tryAgain->setEnabled(!m_selection.simulatorDiscovery().isRefreshing());
 }
 
 void SimulatorPicker::render()
@@ -127,6 +152,7 @@ void SimulatorPicker::renderContent()
     m_list = nullptr;
     m_model = nullptr;
     m_title = m_subtitle = m_noBooted = m_hint = nullptr;
+    m_tryAgain = nullptr;
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -135,22 +161,33 @@ void SimulatorPicker::renderContent()
 
     const bool needsChoice = status.is<SimulatorTargetStatus::NeedsChoice>();
     const bool lost = status.is<SimulatorTargetStatus::Lost>();
+    const auto* unknown = status.as<SimulatorTargetStatus::Unknown>();
     const Label label = labelFor(status, booted);
     m_dotColor = label.dot;
-    // Whether the chosen simulator is booted is not known while the device list cannot be read.
-    const std::optional<QString> listingProblem = m_selection.simulatorDiscovery().listingProblem();
     const auto addHint = [&](const QString& text, const QColor& color) {
         m_hint = PanelPieces::text(text, Theme::font(TextStyle::caption2), color, true, m_content);
         column->addWidget(m_hint);
     };
+    // Why the device list cannot be read, where its booted simulators would show, and the listing
+    // asked for again.
+    const auto addUnknownHint = [&] {
+        addHint(unknown->reason, Theme::color(NamedColor::orange, palette()));
+        m_tryAgain = new PlainTextButton(
+            QStringLiteral("Try Again"), TextStyle::caption2, Theme::color(NamedColor::blue, palette()),
+            [this] { tryAgain(); }, m_content);
+        column->addWidget(m_tryAgain, 0, Qt::AlignLeft);
+        renderTryAgain();
+    };
 
-    if (booted.isEmpty() && !needsChoice && !lost) {
+    if (unknown && !unknown->udid) {
+        addUnknownHint();
+        return;
+    }
+    if (booted.isEmpty() && !needsChoice && !lost && !unknown) {
         m_noBooted = PanelPieces::text(QStringLiteral("No booted simulator"), Theme::font(TextStyle::caption),
                                        Theme::color(HierarchicalStyle::secondary, palette()), false, m_content,
                                        PanelPieces::OneLine::natural);
         column->addWidget(m_noBooted);
-        if (listingProblem)
-            addHint(*listingProblem, Theme::color(NamedColor::orange, palette()));
         return;
     }
 
@@ -186,7 +223,7 @@ void SimulatorPicker::renderContent()
 
     m_menu = new QMenu(m_button);
     if (booted.isEmpty()) {
-        m_menu->addAction(QStringLiteral("No booted simulator"))->setEnabled(false);
+        m_menu->addAction(unknown ? unknown->reason : QStringLiteral("No booted simulator"))->setEnabled(false);
     } else {
         auto* list = new MenuList(m_menu, QStringLiteral("Booted simulators"));
         m_list = list;
@@ -205,9 +242,10 @@ void SimulatorPicker::renderContent()
         addHint(QStringLiteral("Multiple simulators are booted \u2014 choose one."),
                 Theme::color(HierarchicalStyle::secondary, palette()));
     } else if (lost) {
-        addHint(listingProblem.value_or(
-                    QStringLiteral("The chosen simulator is no longer booted. Boot it again or choose another.")),
+        addHint(QStringLiteral("The chosen simulator is no longer booted. Boot it again or choose another."),
                 Theme::color(NamedColor::orange, palette()));
+    } else if (unknown) {
+        addUnknownHint();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -19,8 +20,9 @@ namespace quorvel {
 class DeviceListModel;
 
 // The control that chooses the target simulator: the current target with a coloured dot, a menu
-// of the booted simulators, and a hint when a choice is needed or the choice has gone away. The
-// menu holds the simulators in a list of bounded height that scrolls, however many are booted.
+// of the booted simulators, and a hint when a choice is needed, the choice has gone away, or the
+// device list cannot be read (with Try Again). The menu holds the simulators in a list of bounded
+// height that scrolls, however many are booted.
 class SimulatorPicker : public QWidget {
     Q_OBJECT
 public:
@@ -46,11 +48,15 @@ public:
     QLabel* subtitleLabel() const { return m_subtitle; }
     QLabel* noBootedLabel() const { return m_noBooted; }
     QLabel* hintLabel() const { return m_hint; }
+    // Lists the devices again, under the hint that says why they cannot be read.
+    QPushButton* tryAgainButton() const { return m_tryAgain; }
     QColor dotColor() const { return m_dotColor; }
 
 private:
     void render();
     void renderContent();
+    void renderTryAgain();
+    void tryAgain();
 
     SharedTargetSelection& m_selection;
     QVBoxLayout* m_layout = nullptr;
@@ -63,6 +69,7 @@ private:
     QLabel* m_subtitle = nullptr;
     QLabel* m_noBooted = nullptr;
     QLabel* m_hint = nullptr;
+    QPushButton* m_tryAgain = nullptr;
     QColor m_dotColor;
 };
 

@@ -35,9 +35,12 @@ TargetSelection::TargetSelection(SimulatorDiscoveryService& simulatorDiscovery,
     : SharedTargetSelection(parent), m_simulatorDiscovery(simulatorDiscovery), m_appDiscovery(appDiscovery),
       m_selectionStore(selectionStore)
 {
-    m_targetStatus = SimulatorTargetStatus::resolve(std::nullopt, m_simulatorDiscovery.bootedDevices(),
-                                                    m_simulatorDiscovery.devices());
+    m_targetStatus =
+        SimulatorTargetStatus::resolve(std::nullopt, m_simulatorDiscovery.bootedDevices(),
+                                       m_simulatorDiscovery.devices(), m_simulatorDiscovery.listingProblem());
     connect(&m_simulatorDiscovery, &SimulatorDiscoveryService::devicesChanged, this,
+            &TargetSelection::updateTargetStatus);
+    connect(&m_simulatorDiscovery, &SimulatorDiscoveryService::lastErrorChanged, this,
             &TargetSelection::updateTargetStatus);
     connect(&m_appDiscovery, &SimulatorAppDiscoveryService::appsChanged, this, &TargetSelection::updateSelectedApp);
     connect(&m_appDiscovery, &SimulatorAppDiscoveryService::loadedForUDIDChanged, this,
@@ -163,7 +166,7 @@ void TargetSelection::updateSelectedApp()
 bool TargetSelection::refreshTargetStatus()
 {
     auto status = SimulatorTargetStatus::resolve(m_selectedSimulatorUDID, m_simulatorDiscovery.bootedDevices(),
-                                                 m_simulatorDiscovery.devices());
+                                                 m_simulatorDiscovery.devices(), m_simulatorDiscovery.listingProblem());
     if (status == m_targetStatus)
         return false;
     m_targetStatus = std::move(status);

@@ -1,6 +1,7 @@
 #include "simulator/SandboxError.h"
 
 #include "platform/Overloaded.h"
+#include "simulator/SimctlRunner.h"
 
 namespace quorvel {
 
@@ -34,13 +35,16 @@ QString SandboxError::message() const
             [](const StaleSession&) {
                 return QStringLiteral("The simulator, app, or container changed \u2014 refresh and try again.");
             },
+            [](const SimulatorStateUnknown& e) { return e.reason; },
+            [](const NotAnswering& e) { return notAnsweringText(e.after); },
         },
         value);
 }
 
 bool SandboxError::isUnavailability() const
 {
-    return is<AppNotInstalled>() || is<NoSimulatorSelected>() || is<SimulatorNotBooted>() || is<NoAppSelected>();
+    return is<AppNotInstalled>() || is<NoSimulatorSelected>() || is<SimulatorNotBooted>() || is<NoAppSelected>()
+        || is<SimulatorStateUnknown>();
 }
 
 } // namespace quorvel

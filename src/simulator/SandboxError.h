@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaseValue.h"
+#include "simulator/SimulatorTargetStatus.h"
 
 #include <QString>
 
@@ -78,11 +79,19 @@ struct SandboxErrorCases {
     struct StaleSession {
         bool operator==(const StaleSession&) const = default;
     };
+    // Whether the selected simulator is booted is not known, as the device list cannot be read.
+    using SimulatorStateUnknown = quorvel::SimulatorStateUnknown;
+    // simctl ran past a read's time-out of `after` seconds and was ended.
+    struct NotAnswering {
+        double after = 0;
+        bool operator==(const NotAnswering&) const = default;
+    };
 
-    using Case = std::variant<AppNotInstalled, ContainerUnavailable, ItemNotFound, PathEscapesContainer,
-                              ExternalSymlinkBlocked, DestinationExists, InvalidName, RootProtected, RenameFailed,
-                              DeleteFailed, ImportFailed, ExportFailed, ReplaceFailed, UnsupportedItem,
-                              NoSimulatorSelected, SimulatorNotBooted, NoAppSelected, StaleSession>;
+    using Case =
+        std::variant<AppNotInstalled, ContainerUnavailable, ItemNotFound, PathEscapesContainer, ExternalSymlinkBlocked,
+                     DestinationExists, InvalidName, RootProtected, RenameFailed, DeleteFailed, ImportFailed,
+                     ExportFailed, ReplaceFailed, UnsupportedItem, NoSimulatorSelected, SimulatorNotBooted,
+                     NoAppSelected, StaleSession, SimulatorStateUnknown, NotAnswering>;
 };
 
 // Why the Sandbox browser could not show or change something in an app's container; each case with

@@ -50,11 +50,8 @@ bool isAppListing(const ProcessRequest& request)
 // The commands that change no simulator, so they leave a listing under way as good as a new one.
 bool onlyReads(const ProcessRequest& request)
 {
-    if (request.arguments.size() < 2 || request.arguments.at(0) != QLatin1String("simctl"))
-        return false;
-    const QString& verb = request.arguments.at(1);
-    return verb == QLatin1String("listapps") || verb == QLatin1String("list") || verb == QLatin1String("appinfo")
-        || verb == QLatin1String("get_app_container");
+    return !request.arguments.isEmpty() && request.arguments.at(0) == QLatin1String("simctl")
+        && isSimctlRead(request.arguments.mid(1));
 }
 
 // Runs the child on behalf of every caller that joined it, and hands each the one result.

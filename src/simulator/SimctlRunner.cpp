@@ -152,10 +152,38 @@ SimctlRunner::Started SimctlRunner::start(ProcessRequest request) const
     return m_start(std::move(request));
 }
 
+bool isSimctlRead(const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return false;
+    const QString& verb = arguments.first();
+    // `ui <udid> <setting>` without a value, and `status_bar <udid> list`, print the current state.
+    return verb == QLatin1String("listapps") || verb == QLatin1String("list") || verb == QLatin1String("appinfo")
+        || verb == QLatin1String("get_app_container") || (verb == QLatin1String("ui") && arguments.size() == 3)
+        || (verb == QLatin1String("status_bar") && arguments.size() == 3 && arguments.at(2) == QLatin1String("list"));
+}
+
+QString notAnsweringText(double seconds)
+{
+    // asprintf formats in the C locale whatever the user's locale is.
+    return QStringLiteral("simctl is not answering: no answer within ") + QString::asprintf("%g", seconds)
+        + QStringLiteral(" s.");
+}
+
+QString readFailureText(const ProcessRunnerError& error)
+{
+    if (error.isDescriptorShortage())
+        return ProcessRunnerError::tooManyFilesOpenText();
+    if (const auto* timedOut = error.as<ProcessRunnerError::TimedOut>())
+        return notAnsweringText(timedOut->after);
+    return error.message();
+}
+
 ProcessRequest simctlRequest(QStringList arguments)
 {
+    const std::optional<double> timeout = isSimctlRead(arguments) ? std::optional(readTimeout) : std::nullopt;
     arguments.prepend(QStringLiteral("simctl"));
-    return ProcessRequest{.executable = simctlExecutable(), .arguments = std::move(arguments)};
+    return ProcessRequest{.executable = simctlExecutable(), .arguments = std::move(arguments), .timeout = timeout};
 }
 
 SimctlRunner makeSimctlRunner(double defaultTimeout)

@@ -54,8 +54,22 @@ private:
 // must not block a tool until restart.
 inline constexpr double defaultRunTimeout = 120.0;
 
+// What simctl answers at once (the device list, an app list, an app's details or container): a read
+// still running this long after it started is not answering, and is ended, rather than left to
+// hold a panel's list or target until the default time-out.
+inline constexpr double readTimeout = 15.0;
+
+// Whether the command line (after "simctl") only reads, changing no simulator.
+bool isSimctlRead(const QStringList& arguments);
+
+// What the user is told of a read that ran past its time-out of `seconds`.
+QString notAnsweringText(double seconds);
+// Why a read failed, in the user's words: too many files open, simctl not answering, or the
+// error's own message.
+QString readFailureText(const ProcessRunnerError& error);
+
 // `xcrun simctl <arguments>`: the program of every simctl command line, /usr/bin/xcrun or the file
-// named by QUORVEL_XCRUN.
+// named by QUORVEL_XCRUN. A read gets readTimeout.
 ProcessRequest simctlRequest(QStringList arguments);
 
 // The production runner: ProcessRunner::run with the request's time-out, or `defaultTimeout` when

@@ -54,9 +54,11 @@ QCoro::Task<void> SimulatorAppDiscoveryService::refresh(QString udid)
     if (listing.parsed) {
         setApps(listing.parsed->apps, std::move(listing.visible));
         setLoadedForUDID(udid);
+        m_lastFailure.reset();
         setLastError(std::nullopt);
     } else {
-        setLastError(listing.parsed.error().message());
+        m_lastFailure = listing.parsed.error();
+        setLastError(readFailureText(listing.parsed.error()));
         setApps({}, {});
         setLoadedForUDID(std::nullopt);
     }
@@ -67,6 +69,7 @@ void SimulatorAppDiscoveryService::clear()
 {
     setApps({}, {});
     setLoadedForUDID(std::nullopt);
+    m_lastFailure.reset();
     setLastError(std::nullopt);
     raiseRevision();
 }

@@ -27,6 +27,8 @@ public:
     // visibleApps of apps(), worked out once per listing.
     const QList<SimulatorApp>& visibleApps() const { return m_visibleApps; }
     const std::optional<QString>& lastError() const { return m_lastError; }
+    // What made the last listing fail, with lastError.
+    const std::optional<ProcessRunnerError>& lastFailure() const { return m_lastFailure; }
     const std::optional<QString>& loadedForUDID() const { return m_loadedForUDID; }
     int listingRevision() const { return m_listingRevision; }
 
@@ -51,6 +53,7 @@ private:
     QList<SimulatorApp> m_apps;
     QList<SimulatorApp> m_visibleApps;
     std::optional<QString> m_lastError;
+    std::optional<ProcessRunnerError> m_lastFailure;
     std::optional<QString> m_loadedForUDID;
     int m_listingRevision = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -2,6 +2,7 @@
 
 #include "platform/GraphemeText.h"
 #include "platform/Overloaded.h"
+#include "simulator/SimctlRunner.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -92,6 +93,8 @@ QString SimulatorAppError::message() const
             },
             [](const StaleTarget&) { return QStringLiteral("The selected simulator changed. Try again."); },
             [](const Cancelled&) { return QStringLiteral("Cancelled."); },
+            [](const NotAnswering& e) { return notAnsweringText(e.after); },
+            [](const SimulatorStateUnknown& e) { return e.reason; },
         },
         value);
 }

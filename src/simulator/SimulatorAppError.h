@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaseValue.h"
+#include "simulator/SimulatorTargetStatus.h"
 
 #include <QByteArray>
 #include <QString>
@@ -84,12 +85,19 @@ struct SimulatorAppErrorCases {
     struct Cancelled {
         bool operator==(const Cancelled&) const = default;
     };
+    // simctl ran past its time-out of `after` seconds and was ended.
+    struct NotAnswering {
+        double after = 0;
+        bool operator==(const NotAnswering&) const = default;
+    };
+    // Whether the selected simulator is booted is not known, as the device list cannot be read.
+    using SimulatorStateUnknown = quorvel::SimulatorStateUnknown;
 
-    using Case =
-        std::variant<AppNotInstalled, LaunchFailed, NothingToTerminate, TerminateFailed, InstallFailed,
-                     UninstallNotAllowed, UninstallNotConfirmed, UninstallFailed, ContainerUnavailable,
-                     MalformedAppList, SimctlFailed, CouldNotRun, NoSimulatorSelected, SimulatorNotBooted,
-                     InvalidBundleIdentifier, InstallSourceInvalid, InstallNotAnAppBundle, StaleTarget, Cancelled>;
+    using Case = std::variant<AppNotInstalled, LaunchFailed, NothingToTerminate, TerminateFailed, InstallFailed,
+                              UninstallNotAllowed, UninstallNotConfirmed, UninstallFailed, ContainerUnavailable,
+                              MalformedAppList, SimctlFailed, CouldNotRun, NoSimulatorSelected, SimulatorNotBooted,
+                              InvalidBundleIdentifier, InstallSourceInvalid, InstallNotAnAppBundle, StaleTarget,
+                              Cancelled, NotAnswering, SimulatorStateUnknown>;
 };
 
 // The failure of an app operation on a simulator, each case with its user message.

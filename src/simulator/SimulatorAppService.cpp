@@ -25,6 +25,8 @@ SimulatorAppError fromRunError(const ProcessRunnerError& error, const std::stop_
 {
     if (error.is<ProcessRunnerError::Cancelled>() || stop.stop_requested())
         return E::Cancelled{};
+    if (const auto* timedOut = error.as<ProcessRunnerError::TimedOut>())
+        return E::NotAnswering{timedOut->after};
     return E::CouldNotRun{error.message()};
 }
 

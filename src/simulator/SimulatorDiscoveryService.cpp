@@ -68,15 +68,20 @@ QList<SimulatorDevice> SimulatorDiscoveryService::bootedDevices() const
     return booted;
 }
 
+QString deviceListProblemText(const ProcessRunnerError& error)
+{
+    if (error.isDescriptorShortage() || error.is<ProcessRunnerError::TimedOut>())
+        return readFailureText(error);
+    const auto* undecodable = error.as<ProcessRunnerError::DecodingFailed>();
+    return QStringLiteral("simctl's device list could not be read: ")
+        + (undecodable ? undecodable->reason : error.message());
+}
+
 std::optional<QString> SimulatorDiscoveryService::listingProblem() const
 {
     if (!m_lastFailure)
         return std::nullopt;
-    if (m_lastFailure->isDescriptorShortage())
-        return ProcessRunnerError::tooManyFilesOpenText();
-    const auto* undecodable = m_lastFailure->as<ProcessRunnerError::DecodingFailed>();
-    return QStringLiteral("simctl's device list could not be read: ")
-        + (undecodable ? undecodable->reason : m_lastFailure->message());
+    return deviceListProblemText(*m_lastFailure);
 }
 
 QCoro::Task<void> SimulatorDiscoveryService::refresh()
@@ -84,7 +89,7 @@ QCoro::Task<void> SimulatorDiscoveryService::refresh()
     const std::uint64_t ticket = ++m_requested;
     std::shared_ptr<Waiters> waiters = m_waiters;
     if (!m_listingInFlight) {
-        m_listingInFlight = true;
+        setRefreshing(true);
         // Runs on its own; it keeps listing while refreshes arrive during a listing.
         [[maybe_unused]] auto driver = runListings();
     }
@@ -118,7 +123,12 @@ QCoro::Task<void> SimulatorDiscoveryService::runListings()
         if (waiters->closed) // a woken caller destroyed the service
             co_return;
     }
-    m_listingInFlight = false;
+    setRefreshing(false);
+}
+
+void SimulatorDiscoveryService::setRefreshing(bool refreshing)
+{
+    setObserved(this, m_listingInFlight, refreshing, &SimulatorDiscoveryService::refreshingChanged);
 }
 
 void SimulatorDiscoveryService::apply(std::uint64_t listing,
@@ -138,10 +148,17 @@ void SimulatorDiscoveryService::apply(std::uint64_t listing,
             emit lastErrorChanged();
         return;
     }
-    setObserved(this, m_devices, *result, &SimulatorDiscoveryService::devicesChanged);
+    // Both change before either is announced: whoever hears of one reads the other current.
+    const bool devicesChanged = m_devices != *result;
+    const bool errorChanged = m_lastError.has_value();
+    m_devices = *result;
     m_lastFailure.reset();
-    setObserved(this, m_lastError, std::optional<QString>(), &SimulatorDiscoveryService::lastErrorChanged);
+    m_lastError.reset();
     m_lastRefreshed = QDateTime::currentDateTimeUtc();
+    if (devicesChanged)
+        emit this->devicesChanged();
+    if (errorChanged)
+        emit lastErrorChanged();
     emit refreshed();
 }
 

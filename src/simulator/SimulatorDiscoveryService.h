@@ -19,6 +19,10 @@
 
 namespace quorvel {
 
+// Why a device list could not be read, for the user: too many open files, simctl not answering, or
+// simctl's device list could not be read and why.
+QString deviceListProblemText(const ProcessRunnerError& error);
+
 // The current list of simulators, refreshed on demand and every 30 s. Lives on the main thread.
 class SimulatorDiscoveryService : public QObject {
     Q_OBJECT
@@ -29,9 +33,11 @@ public:
     const QList<SimulatorDevice>& devices() const { return m_devices; }
     QList<SimulatorDevice> bootedDevices() const;
     const std::optional<QString>& lastError() const { return m_lastError; }
-    // Why the last listing failed, for the user: too many open files, or simctl's device list
-    // could not be read and why. Nothing after a listing that succeeded; changes with lastError.
+    // Why the last listing failed, for the user (deviceListProblemText). Nothing after a listing
+    // that succeeded; changes with lastError.
     std::optional<QString> listingProblem() const;
+    // Whether a listing is under way.
+    bool isRefreshing() const { return m_listingInFlight; }
     const std::optional<QDateTime>& lastRefreshed() const { return m_lastRefreshed; }
     bool isFallbackTimerRunning() const { return m_fallbackTimer != nullptr; }
 
@@ -53,11 +59,13 @@ signals:
     void devicesChanged();
     void lastErrorChanged();
     void fallbackTimerChanged();
+    void refreshingChanged();
     // After every successful refresh, once devices and lastError are current.
     void refreshed();
 
 private:
     struct Waiters;
+    void setRefreshing(bool refreshing);
     void apply(std::uint64_t listing, const std::expected<QList<SimulatorDevice>, ProcessRunnerError>& result);
     QCoro::Task<void> runListings();
 

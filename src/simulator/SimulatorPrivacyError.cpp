@@ -50,6 +50,7 @@ QString SimulatorPrivacyError::message() const
         {
             return QStringLiteral("Cancelled. The change may or may not have been applied.");
         }
+        QString operator()(const E::SimulatorStateUnknown& e) const { return e.reason; }
     };
     return std::visit(Texts{}, value);
 }

@@ -3,6 +3,7 @@
 #include "platform/CaseValue.h"
 #include "simulator/SimulatorPrivacyAction.h"
 #include "simulator/SimulatorPrivacyServiceType.h"
+#include "simulator/SimulatorTargetStatus.h"
 
 #include <QString>
 
@@ -55,9 +56,13 @@ struct SimulatorPrivacyErrorCases {
         bool operator==(const OperationCancelled&) const = default;
     };
 
-    using Case = std::variant<AppNotInstalled, UnsupportedService, UnsupportedAction, ProcessLaunchFailure,
-                              ProcessFailure, SimulatorNotSelected, SimulatorNotBooted, AppNotSelected,
-                              InvalidBundleIdentifier, PrivacyStateNotInspectable, OperationCancelled>;
+    // Whether the selected simulator is booted is not known, as the device list cannot be read.
+    using SimulatorStateUnknown = quorvel::SimulatorStateUnknown;
+
+    using Case =
+        std::variant<AppNotInstalled, UnsupportedService, UnsupportedAction, ProcessLaunchFailure, ProcessFailure,
+                     SimulatorNotSelected, SimulatorNotBooted, AppNotSelected, InvalidBundleIdentifier,
+                     PrivacyStateNotInspectable, OperationCancelled, SimulatorStateUnknown>;
 };
 
 // Every failure of a privacy change, each with the message the user reads.

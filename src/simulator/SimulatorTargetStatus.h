@@ -11,6 +11,13 @@
 
 namespace quorvel {
 
+// The case each tool's error has for a target whose state is not known, as the device list cannot
+// be read: its message is the reason, the one every place that shows the target gives.
+struct SimulatorStateUnknown {
+    QString reason;
+    bool operator==(const SimulatorStateUnknown&) const = default;
+};
+
 // The cases of SimulatorTargetStatus.
 struct SimulatorTargetStatusCases {
     struct NeedsChoice {
@@ -29,8 +36,17 @@ struct SimulatorTargetStatusCases {
     struct NoBootedSimulator {
         bool operator==(const NoBootedSimulator&) const = default;
     };
+    // The device list cannot be read, so whether the chosen simulator (or any) is booted is not
+    // known: `reason` says why, in the user's words. `lastKnown` is the chosen simulator's entry in
+    // the last list that was read, if any.
+    struct Unknown {
+        std::optional<QString> udid;
+        std::optional<SimulatorDevice> lastKnown;
+        QString reason;
+        bool operator==(const Unknown&) const = default;
+    };
 
-    using Case = std::variant<NeedsChoice, Selected, Lost, NoBootedSimulator>;
+    using Case = std::variant<NeedsChoice, Selected, Lost, NoBootedSimulator, Unknown>;
 };
 
 // How the chosen simulator stands against the devices present now.
@@ -38,8 +54,14 @@ class SimulatorTargetStatus : public CaseValue<SimulatorTargetStatusCases> {
 public:
     using CaseValue::CaseValue;
 
+    // `listingProblem`: why the newest device list could not be read, if it could not. Then a
+    // simulator missing from the booted devices of the last list read is not known to be missing.
     static SimulatorTargetStatus resolve(const std::optional<QString>& storedUDID, const QList<SimulatorDevice>& booted,
-                                         const QList<SimulatorDevice>& all);
+                                         const QList<SimulatorDevice>& all,
+                                         const std::optional<QString>& listingProblem = std::nullopt);
+
+    // The reason of Unknown; nothing for every other case.
+    std::optional<QString> unknownReason() const;
 };
 
 } // namespace quorvel

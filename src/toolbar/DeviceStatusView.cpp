@@ -148,7 +148,8 @@ void DeviceStatusView::render()
 
     const SimulatorDiscoveryService& discovery = m_environment.simulatorDiscovery();
     const QColor secondary = Theme::color(HierarchicalStyle::secondary, palette());
-    if (const auto& error = discovery.lastError()) {
+    // In the words every place that shows the target uses.
+    if (const std::optional<QString> error = discovery.listingProblem()) {
         m_error = makeLabel(*error, Theme::font(TextStyle::caption2), Theme::color(NamedColor::red, palette()), this);
         m_status->addWidget(m_error);
         return;

@@ -14,7 +14,7 @@ std::optional<QString> SimulatorTargetBadge::message(const SimulatorTargetStatus
         const QString name = lost->lastKnown ? shownName(lost->lastKnown->name) : QStringLiteral("The chosen simulator");
         return name + QStringLiteral(" is no longer booted");
     }
-    return std::nullopt;
+    return status.unknownReason();
 }
 
 QString EdgeCollapseHandle::helpText(bool showsCollapsedToolbar)

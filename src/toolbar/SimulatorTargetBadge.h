@@ -9,8 +9,8 @@
 namespace quorvel {
 
 // The texts of the collapse handle at the top of the tool column, and of the orange dot over it that
-// asks for attention when the target simulator needs a choice or was lost. Their drawing comes with
-// the column.
+// asks for attention when the target simulator needs a choice, was lost, or cannot be told (the
+// device list cannot be read). Their drawing comes with the column.
 struct SimulatorTargetBadge {
     // The dot's tooltip and accessibility label; none when no dot is drawn.
     static std::optional<QString> message(const SimulatorTargetStatus& status);

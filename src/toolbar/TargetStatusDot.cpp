@@ -31,8 +31,8 @@ TargetStatusDot::TargetStatusDot(ToolbarEnvironment& environment, QWidget* paren
 
 QColor TargetStatusDot::color(const SimulatorTargetStatus& status)
 {
-    const bool needsAttention =
-        status.is<SimulatorTargetStatus::NeedsChoice>() || status.is<SimulatorTargetStatus::Lost>();
+    const bool needsAttention = status.is<SimulatorTargetStatus::NeedsChoice>()
+        || status.is<SimulatorTargetStatus::Lost>() || status.is<SimulatorTargetStatus::Unknown>();
     return Theme::color(needsAttention ? NamedColor::orange : NamedColor::green, QPalette());
 }
 

@@ -68,6 +68,13 @@ inline QString noBootedSimulatorReason()
     return QStringLiteral("No booted simulator selected.");
 }
 
+// Why a command that needs the selected simulator booted cannot run: why its state is not known
+// when the device list cannot be read, else that none booted is selected.
+inline QString noBootedSimulatorReason(const SharedCommandContext& context)
+{
+    return context.targetProblem.value_or(noBootedSimulatorReason());
+}
+
 inline CommandEntry makeCommandEntry(CommandAction action, CommandRun run)
 {
     return CommandEntry{.action = std::move(action), .run = std::move(run), .boundSimulatorUDID = std::nullopt};
@@ -92,7 +99,7 @@ inline QString noLongerInstalledReason(const SimulatorApp& app)
 inline CommandAvailability bootedAvailability(const SharedCommandContext& context)
 {
     return context.isSimulatorBooted ? CommandAvailability::available()
-                                     : CommandAvailability::unavailable(noBootedSimulatorReason());
+                                     : CommandAvailability::unavailable(noBootedSimulatorReason(context));
 }
 
 } // namespace quorvel

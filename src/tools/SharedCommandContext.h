@@ -18,6 +18,8 @@ struct SharedCommandContext {
     // The booted device with the selected UDID; absent when none is booted with it.
     std::optional<QString> selectedSimulatorName;
     bool isSimulatorBooted = false;
+    // Why whether the selected simulator is booted is not known (the device list cannot be read).
+    std::optional<QString> targetProblem;
     std::optional<QString> selectedBundleIdentifier;
     // Read only from an app list loaded for the selected simulator.
     std::optional<SimulatorApp> selectedApp;

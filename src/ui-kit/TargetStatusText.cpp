@@ -16,6 +16,13 @@ QString targetStatusText(const SimulatorTargetStatus& status,
     if (const auto* lost = status.as<SimulatorTargetStatus::Lost>())
         return QStringLiteral("Target ") + (lost->lastKnown ? shownName(lost->lastKnown->name) : QStringLiteral("Simulator"))
             + QStringLiteral(" is no longer booted \u2014 choose another");
+    if (const auto* unknown = status.as<SimulatorTargetStatus::Unknown>()) {
+        if (!unknown->udid)
+            return unknown->reason;
+        return QStringLiteral("Target ")
+            + (unknown->lastKnown ? shownName(unknown->lastKnown->name) : QStringLiteral("Simulator"))
+            + QStringLiteral(" \u2014 ") + unknown->reason;
+    }
     return QStringLiteral("No Simulator booted \u2014 boot one to use Quorvel's tools");
 }
 

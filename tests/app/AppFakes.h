@@ -149,7 +149,13 @@ class FakeSelection : public SharedTargetSelection {
 public:
     explicit FakeSelection(SimulatorDiscoveryService& discovery, EventLog log = makeLog())
         : m_discovery(discovery), log(std::move(log))
-    { }
+    {
+        // As the shared selection's: the status follows the devices and the listing's failure.
+        connect(&discovery, &SimulatorDiscoveryService::devicesChanged, this,
+                &SharedTargetSelection::targetStatusChanged);
+        connect(&discovery, &SimulatorDiscoveryService::lastErrorChanged, this,
+                &SharedTargetSelection::targetStatusChanged);
+    }
 
     std::optional<QString> udid;
     std::optional<QString> bundle;
@@ -159,7 +165,8 @@ public:
     std::optional<QString> selectedBundleIdentifier() const override { return bundle; }
     SimulatorTargetStatus targetStatus() const override
     {
-        return SimulatorTargetStatus::resolve(udid, m_discovery.bootedDevices(), m_discovery.devices());
+        return SimulatorTargetStatus::resolve(udid, m_discovery.bootedDevices(), m_discovery.devices(),
+                                              m_discovery.listingProblem());
     }
     SimulatorDiscoveryService& simulatorDiscovery() const override { return m_discovery; }
     SimulatorAppDiscoveryService& appDiscovery() const override { return m_apps; }

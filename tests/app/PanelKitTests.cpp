@@ -157,7 +157,7 @@ TEST_F(PickerFixture, eachStatusShowsItsTitleSubtitleDotHintAndRows)
 }
 
 // While the device list cannot be read, nobody knows whether the chosen simulator is booted: the
-// hint says what went wrong instead, and goes once the list is read again.
+// hint says what went wrong instead, with Try Again, and goes once the list is read again.
 TEST(SimulatorPickerListing, anUnreadableDeviceListSaysWhyRatherThanNoLongerBooted)
 {
     struct Case {
@@ -174,9 +174,14 @@ TEST(SimulatorPickerListing, anUnreadableDeviceListSaysWhyRatherThanNoLongerBoot
          },
          "simctl's device list could not be read: The data isn't valid JSON."},
         {"out of descriptors",
-         [] { return ProcessRunner::Result(std::unexpected(ProcessRunnerError(
-                  ProcessRunnerError::LaunchFailed{QString::fromLocal8Bit(std::strerror(EMFILE)), EMFILE}))); },
+         [] {
+             return ProcessRunner::Result(std::unexpected(ProcessRunnerError(
+                 ProcessRunnerError::LaunchFailed{QString::fromLocal8Bit(std::strerror(EMFILE)), EMFILE})));
+         },
          "Too many files are open; close some panels and try again."},
+        {"simctl not answering",
+         [] { return ProcessRunner::Result(std::unexpected(ProcessRunnerError(ProcessRunnerError::TimedOut{15}))); },
+         "simctl is not answering: no answer within 15 s."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,13 +202,19 @@ TEST(SimulatorPickerListing, anUnreadableDeviceListSaysWhyRatherThanNoLongerBoot
             SimulatorPicker picker(selection);
             ASSERT_NE(picker.hintLabel(), nullptr) << (chosen ? "chosen" : "nothing chosen");
             EXPECT_EQ(picker.hintLabel()->text(), c.hint) << (chosen ? "chosen" : "nothing chosen");
+            EXPECT_EQ(picker.noBootedLabel(), nullptr) << (chosen ? "chosen" : "nothing chosen");
+            ASSERT_NE(picker.tryAgainButton(), nullptr) << (chosen ? "chosen" : "nothing chosen");
+            EXPECT_TRUE(picker.tryAgainButton()->isEnabled());
         }
         selection.udid = "A-1111";
         SimulatorPicker picker(selection);
+        EXPECT_EQ(picker.titleLabel()->text(), "Chosen simulator");
+        EXPECT_EQ(picker.subtitleLabel(), nullptr) << "nothing said of whether it is booted";
         *failing = false;
-        await(discovery.refresh());
-        EXPECT_EQ(picker.titleLabel()->text(), "iPhone 15");
+        picker.tryAgainButton()->click();
+        ASSERT_TRUE(runEventsUntil([&] { return picker.titleLabel() && picker.titleLabel()->text() == "iPhone 15"; }));
         EXPECT_EQ(picker.hintLabel(), nullptr);
+        EXPECT_EQ(picker.tryAgainButton(), nullptr);
     }
 }
 

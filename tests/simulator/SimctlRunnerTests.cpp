@@ -90,8 +90,31 @@ TEST(SimctlRunnerTest, RequestNamesTheSimctlProgram)
     qunsetenv("QUORVEL_XCRUN");
     EXPECT_EQ(request.executable, "/opt/test/xcrun");
     EXPECT_EQ(request.arguments, QStringList({"simctl", "list", "devices"}));
-    EXPECT_FALSE(request.timeout);
     EXPECT_FALSE(request.standardInput);
+}
+
+// A read, which simctl answers at once, is given up on after its own time-out; a change, which may
+// take long (an install, a boot), has none but the runner's.
+TEST(SimctlRunnerTest, OnlyReadsNameTheirOwnTimeOut)
+{
+    const struct {
+        QStringList arguments;
+        std::optional<double> timeout;
+    } cases[] = {
+        {{"list", "devices", "--json"}, 15.0},
+        {{"listapps", "UDID"}, 15.0},
+        {{"appinfo", "UDID", "com.example.Notes"}, 15.0},
+        {{"get_app_container", "UDID", "com.example.Notes", "data"}, 15.0},
+        {{"ui", "UDID", "appearance"}, 15.0},
+        {{"status_bar", "UDID", "list"}, 15.0},
+        {{"ui", "UDID", "appearance", "dark"}, std::nullopt},
+        {{"status_bar", "UDID", "clear"}, std::nullopt},
+        {{"install", "UDID", "/builds/Notes.app"}, std::nullopt},
+        {{"boot", "UDID"}, std::nullopt},
+        {{"spawn", "UDID", "defaults", "read"}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(simctlRequest(c.arguments).timeout, c.timeout) << c.arguments.join(' ').toStdString();
 }
 
 // What the runner logs, caught while a test runs.

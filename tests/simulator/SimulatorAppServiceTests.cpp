@@ -347,7 +347,7 @@ TEST(AppServiceCommands, RunFailuresAndCancellation)
         {ProcessRunnerError(ProcessRunnerError::ExecutableNotFound{"/usr/bin/xcrun"}), false,
          "error: Couldn't run simctl: Executable not found at /usr/bin/xcrun."},
         {ProcessRunnerError(ProcessRunnerError::TimedOut{0.5}), false,
-         "error: Couldn't run simctl: The command timed out after 0.5 s."},
+         "error: simctl is not answering: no answer within 0.5 s."},
     };
     for (const auto& c : cases) {
         test::FakeSimctl fake;

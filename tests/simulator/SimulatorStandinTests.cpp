@@ -4,6 +4,7 @@
 #include "AppResultText.h"
 #include "DeviceNames.h"
 #include "FakeSimctl.h"
+#include "ReadsCutShort.h"
 #include "StandinSupport.h"
 #include "TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include "simulator/SimulatorAppIconCache.h"
 #include "simulator/SimulatorAppService.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "simulator/SimulatorTargetStatus.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,6 +128,54 @@ TEST_F(StandinTest, DiscoveryReadsTheDeviceListAndKeepsItThroughFailures)
     ASSERT_TRUE(discovery.lastError().has_value());
     EXPECT_TRUE(discovery.lastError()->startsWith("Failed to decode process output: "));
     EXPECT_EQ(discovery.devices().size(), 3);
+}
+
+// A read whose child never answers, hung or stopped by SIGSTOP, is ended at its time-out and told
+// as simctl not answering, never as a simulator that is not booted.
+TEST_F(StandinTest, AReadThatNeverAnswersEndsAtItsTimeOutAndSaysSimctlIsNotAnswering)
+{
+    const QString notAnswering = "simctl is not answering: no answer within 0.5 s.";
+    const struct {
+        const char* name;
+        QByteArray verb;
+        QByteArray fault;
+    } cases[] = {
+        {"a hung device list", "LIST", "hang"},
+        {"a stopped device list", "LIST", "signal:19"}, // SIGSTOP
+        {"a hung app list", "LISTAPPS", "hang"},
+        {"a stopped app list", "LISTAPPS", "signal:19"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fault(c.verb, c.fault);
+        const QString verb = QString::fromLatin1(c.verb).toLower();
+        const int before = invocations(verb);
+        if (c.verb == "LIST") {
+            SimulatorDiscoveryService discovery(SimctlClient{test::readsCutShort(makeSimctlRunner())});
+            auto refreshing = discovery.refresh();
+            ASSERT_TRUE(test::runEventsUntil([&] { return refreshing.isReady(); })) << "never given up on";
+            EXPECT_EQ(discovery.listingProblem(), notAnswering);
+            EXPECT_EQ(SimulatorTargetStatus::resolve(phone, discovery.bootedDevices(), discovery.devices(),
+                                                     discovery.listingProblem()),
+                      SimulatorTargetStatus(SimulatorTargetStatus::Unknown{phone, std::nullopt, notAnswering}));
+        } else {
+            SimulatorAppDiscoveryService apps(test::readsCutShort(makeSimctlRunner()));
+            auto refreshing = apps.refresh(phone);
+            ASSERT_TRUE(test::runEventsUntil([&] { return refreshing.isReady(); })) << "never given up on";
+            EXPECT_EQ(apps.lastError(), notAnswering);
+            const SimulatorAppService service{test::readsCutShort(makeSimctlRunner())};
+            const auto listed = test::awaitUnlessHung(service.listApps(phone));
+            ASSERT_TRUE(listed.has_value()) << "never given up on";
+            ASSERT_FALSE(listed->has_value());
+            EXPECT_EQ(listed->error(), SimulatorAppError(SimulatorAppError::NotAnswering{0.5}));
+            EXPECT_EQ(listed->error().message(), notAnswering);
+        }
+        // Every child it started was ended.
+        ASSERT_GT(invocations(verb), before);
+        for (int run = before; run < invocations(verb); ++run)
+            EXPECT_TRUE(test::processEnded(invokedProcess(verb, run)));
+        clearFault(c.verb);
+    }
 }
 
 TEST_F(StandinTest, DiscoveryRunsOneListingAtATimeAgainstASlowTool)

@@ -271,6 +271,55 @@ TEST(AppsPanel, ListAreaFollowsTheListingState)
     EXPECT_NE(fixture.view->listingNoteLabel(), nullptr);
 }
 
+// A listing that never answers is ended by the runner at a read's time-out: the panel then says
+// simctl is not answering, never that the simulator is not booted, with Refresh enabled again and
+// Try Again, which lists again.
+TEST(AppsPanel, AListingThatNeverAnswersSaysSimctlIsNotAnsweringWithTryAgain)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.simctl.deferred << "listapps";
+    fixture.show();
+    ASSERT_NE(fixture.view->readingLabel(), nullptr);
+    EXPECT_FALSE(fixture.view->refreshButton()->isEnabled());
+    for (const FakeRunClosure::Call& call : fixture.simctl.calls) {
+        if (call.arguments.value(1) == "listapps") {
+            EXPECT_EQ(call.request.timeout, 15.0) << "a read's time-out";
+        }
+    }
+    const ProcessRunner::Result timedOut = std::unexpected(ProcessRunnerError(ProcessRunnerError::TimedOut{15}));
+    while (fixture.simctl.completeNext("listapps", timedOut)) { }
+    settle();
+    const auto* failed = fixture.model->listState().as<AppsListState::Failed>();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->error, SimulatorAppError(SimulatorAppError::NotAnswering{15}));
+    EXPECT_EQ(fixture.view->unavailableView(), nullptr);
+    EXPECT_EQ(fixture.view->readingLabel(), nullptr);
+    ASSERT_NE(fixture.view->listMessage(), nullptr);
+    EXPECT_EQ(fixture.view->listMessage()->title(), "simctl is not answering: no answer within 15 s.");
+    EXPECT_EQ(fixture.view->listMessage()->kind(), EmptyStateKind::error);
+    EXPECT_TRUE(fixture.view->refreshButton()->isEnabled());
+    QPushButton* tryAgain = fixture.view->listMessage()->actionButton();
+    ASSERT_NE(tryAgain, nullptr);
+    EXPECT_EQ(tryAgain->text(), "Try Again");
+
+    const int listings = fixture.simctl.count("listapps");
+    fixture.click(tryAgain);
+    EXPECT_EQ(fixture.simctl.count("listapps"), listings + 1);
+    ASSERT_NE(fixture.view->readingLabel(), nullptr);
+    while (fixture.simctl.completeNext("listapps")) { }
+    settle();
+    EXPECT_EQ(fixture.view->rows().size(), 4);
+    EXPECT_EQ(fixture.view->listMessage(), nullptr);
+
+    // Any other failure is no time-out: no Try Again beside it.
+    fixture.simctl.deferred.clear();
+    fixture.simctl.answers["listapps"].push_back(exitWith(1, {}, "listing broke"));
+    fixture.click(fixture.view->refreshButton());
+    ASSERT_NE(fixture.view->listMessage(), nullptr);
+    EXPECT_EQ(fixture.view->listMessage()->actionButton(), nullptr);
+}
+
 TEST(AppsPanel, SearchAndFilterControls)
 {
     PanelFixture fixture;

@@ -1,10 +1,12 @@
 // The Apps tool's operations against the simulator stand-in as a real child process: the outcome
 // of each operation, failures forced through the stand-in's fault switches, the mutation gate.
+#include "ReadsCutShort.h"
 #include "RunEventsUntil.h"
 #include "SelectionParts.h"
 #include "StandinSupport.h"
 #include "TestSupport.h"
 
+#include "tools/apps/AppsView.h"
 #include "tools/apps/AppsViewModel.h"
 
 #include "platform/UserDefaults.h"
@@ -12,8 +14,10 @@
 #include "selection/TargetSelection.h"
 #include "simulator/SimctlClient.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
+#include "simulator/SimulatorAppIconCache.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "simulator/SimulatorMutationGate.h"
+#include "ui-kit/EmptyStateView.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +291,38 @@ TEST_F(AppsStandin, InstallAndUninstallChangeTheListUnderTheGate)
     EXPECT_EQ(appsChanged, 3);
     EXPECT_TRUE(model->listState().is<AppsListState::Loaded>());
     EXPECT_TRUE(gate.holders().isEmpty());
+}
+
+// A `listapps` child stopped by SIGSTOP never answers: the panel leaves "Reading apps…" at a read's
+// time-out (cut short here through the runner), says simctl is not answering with Refresh enabled
+// and Try Again, which lists the apps once simctl answers again.
+TEST_F(AppsStandin, AStoppedListingSaysSimctlIsNotAnsweringAndTryAgainListsAgain)
+{
+    auto cut = std::make_shared<bool>(true);
+    AppsViewModel stopped(*selection, SimulatorAppService(readsCutShort(makeSimctlRunner(), cut)), gate, {});
+    SimulatorAppIconCache icons{SimulatorAppIconCache::defaultCapacity, [](const QString&) {
+                                    return std::optional<QImage>();
+                                }};
+    AppsView view(stopped, icons);
+    view.resize(340, 560);
+    fault("LISTAPPS", "signal:19"); // the child stops itself with SIGSTOP
+    const int listings = invocations("listapps");
+    view.show();
+    ASSERT_NE(view.readingLabel(), nullptr);
+    EXPECT_FALSE(view.refreshButton()->isEnabled());
+    ASSERT_TRUE(runEventsUntil([&] { return view.listMessage() != nullptr; })) << "still reading apps";
+    EXPECT_EQ(view.listMessage()->title(), "simctl is not answering: no answer within 0.5 s.");
+    EXPECT_EQ(view.unavailableView(), nullptr);
+    EXPECT_TRUE(view.refreshButton()->isEnabled());
+    ASSERT_NE(view.listMessage()->actionButton(), nullptr);
+    EXPECT_EQ(view.listMessage()->actionButton()->text(), "Try Again");
+    EXPECT_EQ(invocations("listapps"), listings + 1);
+
+    clearFault("LISTAPPS");
+    *cut = false; // an answer may take longer than that on a busy machine
+    view.listMessage()->actionButton()->click();
+    ASSERT_TRUE(runEventsUntil([&] { return stopped.listState().is<AppsListState::Loaded>(); }));
+    EXPECT_EQ(stopped.apps().size(), model->apps().size());
 }
 
 TEST_F(AppsStandin, ChangesMadeOutsideShowAfterARefresh)

@@ -1,5 +1,6 @@
 // The browser against the simulator stand-in, run as a real child process: the demo set's
 // containers, and a reinstalled app whose container moved.
+#include "ReadsCutShort.h"
 #include "SandboxTestSupport.h"
 #include "SelectionParts.h"
 #include "SelectionTestSupport.h"
@@ -25,13 +26,17 @@ protected:
     TempDir dir;
     StandinHome standin{dir.filePath("standin")};
     std::unique_ptr<SandboxBrowserViewModel> model;
+    // While set, every read's time-out is cut to half a second: a read that never answers ends
+    // within the test.
+    std::shared_ptr<bool> cutReads = std::make_shared<bool>(false);
 
     void SetUp() override
     {
         ASSERT_TRUE(standin.layOutDemo());
-        buildSelection(dir.filePath("Quorvel.plist"), makeSimctlRunner());
-        model = std::make_unique<SandboxBrowserViewModel>(
-            *selection, SimulatorContainerService(makeSimctlRunner()), SandboxFileSystemService{});
+        const SimctlRunner run = readsCutShort(makeSimctlRunner(), cutReads);
+        buildSelection(dir.filePath("Quorvel.plist"), run);
+        model = std::make_unique<SandboxBrowserViewModel>(*selection, SimulatorContainerService(run),
+                                                          SandboxFileSystemService{});
         await(discovery->refresh());
         selection->selectSimulator(phone);
         WAIT_UNTIL(appDiscovery->loadedForUDID() == phone);
@@ -118,6 +123,39 @@ TEST_F(StandinSandbox, AReinstalledAppSendsTheNextActionBackToTheNewContainersRo
     await(model->rename(moved->items.last(), "Hello.txt"));
     EXPECT_FALSE(model->operationError());
     EXPECT_TRUE(QFile::exists(after + "/Documents/Hello.txt"));
+}
+
+// The reads the panel waits on while it says "Loading Sandbox…": one that never answers is ended
+// at its time-out and told as simctl not answering, not as an app or container that is not there.
+TEST_F(StandinSandbox, AReadThatNeverAnswersSaysSimctlIsNotAnswering)
+{
+    const struct {
+        const char* name;
+        const char* variable;
+        const char* fault;
+    } cases[] = {
+        {"a hung container lookup", "SIMCTL_STANDIN_FAULT_GET_APP_CONTAINER", "hang"},
+        {"a stopped app list", "SIMCTL_STANDIN_FAULT_LISTAPPS", "signal:19"}, // SIGSTOP
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only the read that hangs runs while reads are cut short: the app list is read again only
+        // when it is the one.
+        if (QByteArray(c.variable).endsWith("LISTAPPS"))
+            appDiscovery->clear();
+        *cutReads = true;
+        {
+            ScopedVariable fault{c.variable, c.fault};
+            await(model->openSession());
+        }
+        *cutReads = false;
+        const auto* failure = model->currentListing().as<SandboxLoadState::Failure>();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->error, SandboxError(SandboxError::NotAnswering{0.5}));
+        EXPECT_EQ(failure->error.message(), "simctl is not answering: no answer within 0.5 s.");
+        await(model->openSession());
+        EXPECT_EQ(listed(), QStringList({"Documents/", "Library/", "tmp/"})) << "read again";
+    }
 }
 
 TEST_F(StandinSandbox, AFailingLookupShowsTheContainerAsUnavailable)

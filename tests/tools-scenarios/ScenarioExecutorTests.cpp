@@ -137,8 +137,10 @@ TEST_F(ExecutorStandin, ServiceFailuresCarryTheServicesMessages)
     EXPECT_EQ(texts(runPlan(planOf({R::OpenDeepLink{link}}, shop(), standinShutDownPhone))),
               QStringList({"4 The selected simulator is no longer booted."}));
     {
+        // A device list that cannot be read says so, not that the simulator is not booted.
         ScopedVariable fault{"SIMCTL_STANDIN_FAULT_LIST", "exit:1"};
-        EXPECT_EQ(texts(runPlan(planOf({R::OpenDeepLink{link}}))), QStringList({"4 The selected simulator is no longer booted."}));
+        EXPECT_EQ(texts(runPlan(planOf({R::OpenDeepLink{link}}))),
+                  QStringList({"4 simctl's device list could not be read: Process exited with status 1"}));
     }
     // Not running is no failure.
     EXPECT_EQ(texts(runPlan(planOf({R::TerminateApp{}, R::LaunchApp{}}))), QStringList({"2 Wasn't running.", "2 Launched."}));

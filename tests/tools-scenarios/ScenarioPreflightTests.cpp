@@ -159,8 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
              .schemaVersion = 0, .listed = false},
         Case{.name = "noUDID", .kinds = {K::ClearLocation{}}, .issues = {issue(I::simulatorNotSelected)}, .udid = std::nullopt, .listed = false},
         Case{.name = "bootedIsNoUDID", .kinds = {K::ClearLocation{}}, .issues = {issue(I::simulatorNotSelected)}, .udid = "booted", .listed = false},
-        Case{.name = "listingExit1", .kinds = {K::ClearLocation{}}, .issues = {issue(I::simulatorNotFound)}, .listingAnswer = exitWith(1)},
-        Case{.name = "listingNotJSON", .kinds = {K::ClearLocation{}}, .issues = {issue(I::simulatorNotFound)}, .listingAnswer = exitWith(0, "[")},
+        // A device list that cannot be read says why, not that the simulator is gone.
+        Case{.name = "listingExit1", .kinds = {K::ClearLocation{}}, .issues = {issue(I::deviceListUnreadable, std::nullopt, "simctl's device list could not be read: Process exited with status 1")}, .listingAnswer = exitWith(1)},
+        Case{.name = "listingNotJSON", .kinds = {K::ClearLocation{}}, .issues = {issue(I::deviceListUnreadable, std::nullopt, "simctl's device list could not be read: The data isn't valid JSON.")}, .listingAnswer = exitWith(0, "[")},
+        Case{.name = "listingTimedOut", .kinds = {K::ClearLocation{}}, .issues = {issue(I::deviceListUnreadable, std::nullopt, "simctl is not answering: no answer within 15 s.")}, .listingAnswer = std::unexpected(ProcessRunnerError(ProcessRunnerError::TimedOut{15}))},
         Case{.name = "udidOtherCase", .kinds = {K::ClearLocation{}}, .issues = {issue(I::simulatorNotFound)}, .udid = phone.toLower()},
         Case{.name = "shutdown", .kinds = {K::SendPush{""}}, .issues = {issue(I::simulatorNotBooted)}, .listingAnswer = exitWith(0, listing("Shutdown"))},
         Case{.name = "booting", .kinds = {K::ClearLocation{}}, .issues = {issue(I::simulatorNotBooted)}, .listingAnswer = exitWith(0, listing("Booting"))},

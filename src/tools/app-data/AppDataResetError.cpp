@@ -87,6 +87,7 @@ QString AppDataResetError::message() const
             [](const StaleTarget&) {
                 return QStringLiteral("The selected simulator or app changed. Nothing was changed.");
             },
+            [](const SimulatorStateUnknown& c) { return c.reason; },
         },
         value);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaseValue.h"
+#include "simulator/SimulatorTargetStatus.h"
 #include "tools/app-data/AppDataResetStep.h"
 
 #include <QString>
@@ -125,11 +126,15 @@ struct AppDataResetErrorCases {
         bool operator==(const StaleTarget&) const = default;
     };
 
-    using Case = std::variant<SystemAppUnsupported, AppNotInstalled, InvalidAppBundle, BundleIdentifierMismatch,
-                              StagingFailure, TerminateFailure, UninstallFailure, InstallFailure, VerificationFailure,
-                              PermissionResetFailure, LaunchFailureAfterReset, LaunchFailure, PartialReset,
-                              SimulatorNotSelected, SimulatorNotBooted, AppNotSelected, InstallSourceRequired,
-                              InstallSourceMissing, OperationCancelled, OperationInProgress, StaleTarget>;
+    // Whether the selected simulator is booted is not known, as the device list cannot be read.
+    using SimulatorStateUnknown = quorvel::SimulatorStateUnknown;
+
+    using Case =
+        std::variant<SystemAppUnsupported, AppNotInstalled, InvalidAppBundle, BundleIdentifierMismatch, StagingFailure,
+                     TerminateFailure, UninstallFailure, InstallFailure, VerificationFailure, PermissionResetFailure,
+                     LaunchFailureAfterReset, LaunchFailure, PartialReset, SimulatorNotSelected, SimulatorNotBooted,
+                     AppNotSelected, InstallSourceRequired, InstallSourceMissing, OperationCancelled,
+                     OperationInProgress, StaleTarget, SimulatorStateUnknown>;
 };
 
 // Every failure of the App Data tool and of its plan runner, each with its one-sentence message.

@@ -149,6 +149,8 @@ std::optional<SimulatorDevice> AppDataResetViewModel::bootedSelectedDevice() con
 
 std::optional<AppDataResetError> AppDataResetViewModel::targetIssue() const
 {
+    if (const std::optional<QString> problem = m_selection.targetProblem())
+        return E::SimulatorStateUnknown{*problem};
     if (!m_selection.selectedSimulatorUDID())
         return E::SimulatorNotSelected{};
     if (!bootedSelectedDevice())

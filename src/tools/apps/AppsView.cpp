@@ -311,6 +311,7 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
         bootedDevicesChanged();
         followTarget();
     });
+    connect(&selection, &SharedTargetSelection::targetStatusChanged, this, &AppsView::render);
     render();
 }
 
@@ -664,7 +665,13 @@ void AppsView::renderList()
         const QString title = failed->error.message();
         if (!m_listFailure || m_listFailure->title() != title) {
             PanelPieces::discard(m_listFailure);
-            m_listFailure = new EmptyStateView(EmptyStateKind::error, title, std::nullopt, std::nullopt, std::nullopt,
+            // simctl may answer a second time.
+            std::optional<EmptyStateAction> tryAgain;
+            if (failed->error.is<SimulatorAppError::NotAnswering>())
+                tryAgain = EmptyStateAction{QStringLiteral("Try Again"), [this] {
+                                                restartLoading();
+                                            }};
+            m_listFailure = new EmptyStateView(EmptyStateKind::error, title, std::nullopt, std::nullopt, tryAgain,
                                                m_list->parentWidget());
             m_listColumn->insertWidget(0, m_listFailure);
         }

@@ -234,6 +234,8 @@ std::optional<SimulatorDevice> AppsViewModel::targetDevice() const
 
 std::optional<SimulatorAppError> AppsViewModel::targetError() const
 {
+    if (const std::optional<QString> problem = m_selection.targetProblem())
+        return E::SimulatorStateUnknown{*problem};
     if (!m_selection.selectedSimulatorUDID())
         return E::NoSimulatorSelected{};
     if (!targetDevice())

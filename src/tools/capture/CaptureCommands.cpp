@@ -16,7 +16,7 @@ QCoro::Task<Result> runScreenshot(SharedCommandContext context, ToolModelGetter<
 {
     ScreenshotStudioViewModel* model = getModel ? getModel() : nullptr;
     if (!context.isSimulatorBooted || !model)
-        co_return Result::unavailable(noBootedSimulatorReason());
+        co_return Result::unavailable(noBootedSimulatorReason(context));
     auto capturing = model->capture();
     co_await capturing;
     environment.toggleTool(EdgeTool::screenshot);
@@ -37,7 +37,7 @@ QCoro::Task<Result> runStartRecording(SharedCommandContext context, ToolModelGet
 {
     ScreenRecordingViewModel* model = getModel ? getModel() : nullptr;
     if (!context.isSimulatorBooted || !model)
-        co_return Result::unavailable(noBootedSimulatorReason());
+        co_return Result::unavailable(noBootedSimulatorReason(context));
     auto starting = model->startRecording();
     co_await starting;
     environment.toggleTool(EdgeTool::recording);

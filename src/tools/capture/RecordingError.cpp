@@ -39,6 +39,7 @@ QString RecordingError::message() const
                 return QStringLiteral("The movies folder is unavailable. Choose another folder.");
             },
             [](const E::RevealUnavailable&) { return QStringLiteral("Save the recording first."); },
+            [](const E::SimulatorStateUnknown& c) { return c.reason; },
         },
         value);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaseValue.h"
+#include "simulator/SimulatorTargetStatus.h"
 
 #include <QString>
 
@@ -69,11 +70,14 @@ struct RecordingErrorCases {
         bool operator==(const RevealUnavailable&) const = default;
     };
 
-    using Case =
-        std::variant<LaunchFailed, UnexpectedProcessExit, InvalidMovie, SaveFailed, NoSimulatorSelected,
-                     SimulatorNotBooted, RecordingAlreadyInProgress, TemporaryLocationUnavailable,
-                     SimulatorRecordingResourceBusy, StartHandshakeTimedOut, GracefulStopTimedOut, MissingMovie,
-                     StaleTarget, Cancelled, ClipboardFailed, DestinationUnavailable, RevealUnavailable>;
+    // Whether the selected simulator is booted is not known, as the device list cannot be read.
+    using SimulatorStateUnknown = quorvel::SimulatorStateUnknown;
+
+    using Case = std::variant<LaunchFailed, UnexpectedProcessExit, InvalidMovie, SaveFailed, NoSimulatorSelected,
+                              SimulatorNotBooted, RecordingAlreadyInProgress, TemporaryLocationUnavailable,
+                              SimulatorRecordingResourceBusy, StartHandshakeTimedOut, GracefulStopTimedOut,
+                              MissingMovie, StaleTarget, Cancelled, ClipboardFailed, DestinationUnavailable,
+                              RevealUnavailable, SimulatorStateUnknown>;
 };
 
 // Every failure of a screen recording, with the sentence the user reads. The payloads of

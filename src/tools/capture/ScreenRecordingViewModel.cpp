@@ -89,6 +89,10 @@ QCoro::Task<void> ScreenRecordingViewModel::startRecording()
     if (isRecordingActive())
         co_return;
     const std::optional<QString> udid = m_selection.selectedSimulatorUDID();
+    if (const std::optional<QString> problem = m_selection.targetProblem()) {
+        setOperationError(RecordingError::SimulatorStateUnknown{*problem});
+        co_return;
+    }
     if (!udid) {
         setOperationError(RecordingError::NoSimulatorSelected{});
         co_return;

@@ -24,6 +24,7 @@ QString ScreenshotError::message() const
                 return QStringLiteral("The screenshot folder is unavailable. Choose another folder.");
             },
             [](const E::RevealUnavailable&) { return QStringLiteral("Save the screenshot first."); },
+            [](const E::SimulatorStateUnknown& c) { return c.reason; },
         },
         value);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/CaseValue.h"
 #include "process/ProcessRunner.h"
+#include "simulator/SimulatorTargetStatus.h"
 
 #include <QString>
 
@@ -52,9 +53,12 @@ struct ScreenshotErrorCases {
         bool operator==(const RevealUnavailable&) const = default;
     };
 
+    // Whether the selected simulator is booted is not known, as the device list cannot be read.
+    using SimulatorStateUnknown = quorvel::SimulatorStateUnknown;
+
     using Case = std::variant<SimctlFailed, SaveFailed, NoSimulatorSelected, SimulatorNotBooted,
                               CaptureAlreadyInProgress, TemporaryLocationUnavailable, OutputMissing, InvalidImage,
-                              ClipboardFailed, DestinationUnavailable, RevealUnavailable>;
+                              ClipboardFailed, DestinationUnavailable, RevealUnavailable, SimulatorStateUnknown>;
 };
 
 // Every failure of the screenshot side, with the sentence the user reads. simctlFailed carries

@@ -206,6 +206,8 @@ ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Opt
             &ScreenshotStudioView::render);
     connect(&m_model.sharedSelection().simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &ScreenshotStudioView::bootedDevicesChanged);
+    connect(&m_model.sharedSelection(), &SharedTargetSelection::targetStatusChanged, this,
+            &ScreenshotStudioView::render);
     if (m_options.sessionMode) {
         connect(m_options.sessionMode, &ScreenshotSessionMode::isRecordingChanged, this,
                 &ScreenshotStudioView::renderMode);
@@ -326,7 +328,9 @@ void ScreenshotStudioView::renderPreview()
             return CapturePanel::progress(QStringLiteral("Capturing\u2026"), m_previewArea);
         };
     } else if (const auto* failure = state.as<StudioState::Failure>()) {
-        const bool noneBooted = m_model.sharedSelection().simulatorDiscovery().bootedDevices().isEmpty();
+        // Nobody can tell what is booted while the device list cannot be read: no hint to boot one.
+        const bool noneBooted = m_model.sharedSelection().simulatorDiscovery().bootedDevices().isEmpty()
+            && !m_model.sharedSelection().targetProblem();
         const QString hint = noneBooted ? QStringLiteral("Launch a Simulator or select a booted device.")
                                         : failure->error.detail().value_or(QStringLiteral(" "));
         const QString message = failure->error.message();

@@ -48,6 +48,10 @@ QCoro::Task<void> ScreenshotStudioViewModel::capture()
         co_return;
     const std::optional<ScreenshotCapture> previous = m_state.currentCapture();
     const std::optional<QString> udid = m_selection.selectedSimulatorUDID();
+    if (const std::optional<QString> problem = m_selection.targetProblem()) {
+        setState({ScreenshotStudioState::Failure{ScreenshotError::SimulatorStateUnknown{*problem}, previous}});
+        co_return;
+    }
     if (!udid) {
         setState({ScreenshotStudioState::Failure{ScreenshotError::NoSimulatorSelected{}, previous}});
         co_return;

@@ -24,6 +24,7 @@ QString ConsoleError::message() const
             return QStringLiteral("Couldn't build a valid log stream command.");
         }
         QString operator()(const ClipboardFailed&) const { return QStringLiteral("Couldn't copy logs to the clipboard."); }
+        QString operator()(const SimulatorStateUnknown& e) const { return e.reason; }
     };
     return std::visit(Texts{}, value);
 }

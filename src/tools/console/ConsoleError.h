@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaseValue.h"
+#include "simulator/SimulatorTargetStatus.h"
 
 #include <QString>
 
@@ -47,9 +48,12 @@ struct ConsoleErrorCases {
         bool operator==(const ClipboardFailed&) const = default;
     };
 
+    // Whether the selected simulator is booted is not known, as the device list cannot be read.
+    using SimulatorStateUnknown = quorvel::SimulatorStateUnknown;
+
     using Case = std::variant<ProcessLaunchFailed, ProcessExited, ExportFailed, NoSimulatorSelected, SimulatorNotBooted,
                               StaleAppSelection, StreamAlreadyRunning, StreamNotRunning, MalformedConfiguration,
-                              ClipboardFailed>;
+                              ClipboardFailed, SimulatorStateUnknown>;
 };
 
 // What can go wrong in the Console tool; message() is what the user reads. The reasons carried by

@@ -279,6 +279,10 @@ void ConsoleLogsViewModel::start()
     if (!isStreamInactive())
         return;
     const std::optional<SimulatorDevice> device = selectedBootedDevice();
+    if (const std::optional<QString> problem = m_selection.targetProblem()) {
+        setState(ConsoleStreamState::Failed{ConsoleError(ConsoleError::SimulatorStateUnknown{*problem})});
+        return;
+    }
     if (!device) {
         setState(ConsoleStreamState::Failed{m_selection.selectedSimulatorUDID()
                                                 ? ConsoleError(ConsoleError::SimulatorNotBooted{})

@@ -15,7 +15,7 @@ QCoro::Task<Result> runAppearance(SharedCommandContext context, SimulatorAppeara
                                   ToolModelGetter<SimulatorControlsViewModel> getModel)
 {
     if (!context.isSimulatorBooted)
-        co_return Result::unavailable(noBootedSimulatorReason());
+        co_return Result::unavailable(noBootedSimulatorReason(context));
     SimulatorControlsViewModel* model = getModel ? getModel() : nullptr;
     if (!model)
         co_return Result::unavailable(toolUnavailableReason(EdgeTool::controls));

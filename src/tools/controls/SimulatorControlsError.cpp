@@ -24,6 +24,7 @@ QString SimulatorControlsError::message() const
             [](const E::EmptyStatusBarOverride&) {
                 return QStringLiteral("Set at least one status bar field before applying.");
             },
+            [](const E::SimulatorStateUnknown& c) { return c.reason; },
         },
         value);
 }

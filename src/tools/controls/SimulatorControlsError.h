@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaseValue.h"
+#include "simulator/SimulatorTargetStatus.h"
 
 #include <QString>
 
@@ -36,8 +37,11 @@ struct SimulatorControlsErrorCases {
         bool operator==(const EmptyStatusBarOverride&) const = default;
     };
 
+    // Whether the selected simulator is booted is not known, as the device list cannot be read.
+    using SimulatorStateUnknown = quorvel::SimulatorStateUnknown;
+
     using Case = std::variant<SimctlFailed, InvalidStatusBarValue, NoSimulatorSelected, SimulatorNotBooted,
-                              PersistenceFailed, EmptyStatusBarOverride>;
+                              PersistenceFailed, EmptyStatusBarOverride, SimulatorStateUnknown>;
 };
 
 // Every failure of the simulator controls: the service, the building of an override and the

@@ -135,6 +135,7 @@ SimulatorControlsView::SimulatorControlsView(SimulatorControlsViewModel& model, 
     });
     connect(&m_model.selection().simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &SimulatorControlsView::bootedDevicesChanged);
+    connect(&m_model.selection(), &SharedTargetSelection::targetStatusChanged, this, &SimulatorControlsView::render);
 
     render();
 }

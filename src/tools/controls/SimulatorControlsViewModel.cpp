@@ -133,6 +133,8 @@ std::optional<SimulatorDevice> SimulatorControlsViewModel::targetDevice() const
 
 std::optional<SimulatorControlsError> SimulatorControlsViewModel::availabilityError() const
 {
+    if (const std::optional<QString> problem = m_selection.targetProblem())
+        return SimulatorControlsError::SimulatorStateUnknown{*problem};
     if (!m_selection.selectedSimulatorUDID())
         return SimulatorControlsError::NoSimulatorSelected{};
     if (!targetDevice())

@@ -1,6 +1,7 @@
 #include "tools/deep-links/AppURLSchemeError.h"
 
 #include "platform/Overloaded.h"
+#include "simulator/SimctlRunner.h"
 
 namespace quorvel {
 
@@ -16,6 +17,7 @@ QString AppURLSchemeError::message() const
             [](const E::InvalidSimulator&) { return QStringLiteral("The simulator is no longer available."); },
             [](const E::InfoPlistMissing&) { return QStringLiteral("The app has no Info.plist."); },
             [](const E::InfoPlistUnreadable&) { return QStringLiteral("The app's Info.plist couldn't be read."); },
+            [](const E::NotAnswering& e) { return notAnsweringText(e.after); },
         },
         value);
 }

@@ -28,7 +28,14 @@ struct AppURLSchemeErrorCases {
         bool operator==(const InfoPlistUnreadable&) const = default;
     };
 
-    using Case = std::variant<SimctlFailed, AppNotInstalled, InvalidSimulator, InfoPlistMissing, InfoPlistUnreadable>;
+    // simctl ran past its time-out of `after` seconds and was ended.
+    struct NotAnswering {
+        double after = 0;
+        bool operator==(const NotAnswering&) const = default;
+    };
+
+    using Case = std::variant<SimctlFailed, AppNotInstalled, InvalidSimulator, InfoPlistMissing, InfoPlistUnreadable,
+                              NotAnswering>;
 };
 
 // Why the URL schemes an app declares could not be read, each case with the sentence the user

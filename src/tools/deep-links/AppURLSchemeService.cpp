@@ -52,8 +52,11 @@ QCoro::Task<AppURLSchemeService::Result> declaredSchemesWith(SimctlClient simctl
 {
     auto running = simctl.run(SimctlClient::containerArguments(udid, bundleIdentifier, false), std::move(stop));
     const ProcessRunner::Result result = co_await running;
-    if (!result)
+    if (!result) {
+        if (const auto* timedOut = result.error().as<ProcessRunnerError::TimedOut>())
+            co_return std::unexpected(E::NotAnswering{timedOut->after});
         co_return std::unexpected(E::SimctlFailed{result.error().message()});
+    }
     // A signal number is no exit status: say what happened instead.
     if (result->terminatedBySignal)
         co_return std::unexpected(E::SimctlFailed{QStringLiteral("simctl terminated by signal ")

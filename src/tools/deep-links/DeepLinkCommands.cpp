@@ -14,7 +14,7 @@ QCoro::Task<Result> runDeepLink(SharedCommandContext context, DeepLinkFavorite f
                                 ToolModelGetter<DeepLinkLauncherViewModel> getModel)
 {
     if (!context.isSimulatorBooted)
-        co_return Result::unavailable(noBootedSimulatorReason());
+        co_return Result::unavailable(noBootedSimulatorReason(context));
     DeepLinkLauncherViewModel* model = getModel ? getModel() : nullptr;
     if (!model)
         co_return Result::unavailable(toolUnavailableReason(EdgeTool::openURL));

@@ -23,6 +23,7 @@ QString DeepLinkError::message() const
             },
             [](const E::PersistenceFailed&) { return QStringLiteral("Couldn't save your recents or favorites."); },
             [](const E::ClipboardFailed&) { return QStringLiteral("Couldn't copy the URL to the clipboard."); },
+            [](const E::SimulatorStateUnknown& c) { return c.reason; },
         },
         value);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaseValue.h"
+#include "simulator/SimulatorTargetStatus.h"
 
 #include <QString>
 
@@ -45,8 +46,12 @@ struct DeepLinkErrorCases {
         bool operator==(const ClipboardFailed&) const = default;
     };
 
-    using Case = std::variant<SimctlFailed, EmptyURL, MissingScheme, MalformedURL, NoSimulatorSelected,
-                              SimulatorNotBooted, OpenAlreadyInProgress, NoHandler, PersistenceFailed, ClipboardFailed>;
+    // Whether the selected simulator is booted is not known, as the device list cannot be read.
+    using SimulatorStateUnknown = quorvel::SimulatorStateUnknown;
+
+    using Case =
+        std::variant<SimctlFailed, EmptyURL, MissingScheme, MalformedURL, NoSimulatorSelected, SimulatorNotBooted,
+                     OpenAlreadyInProgress, NoHandler, PersistenceFailed, ClipboardFailed, SimulatorStateUnknown>;
 };
 
 // Every failure of the Open URL tool, each case with the sentence the user reads. A simctl

@@ -176,6 +176,10 @@ QCoro::Task<void> DeepLinkLauncherViewModel::openCurrentURL(QString text)
         co_return;
     }
     const std::optional<QString> udid = m_selection.selectedSimulatorUDID();
+    if (const std::optional<QString> problem = m_selection.targetProblem()) {
+        setState(DeepLinkOpenState::Failure{E::SimulatorStateUnknown{*problem}}, udid);
+        co_return;
+    }
     if (!udid) {
         setState(DeepLinkOpenState::Failure{E::NoSimulatorSelected{}}, std::nullopt);
         co_return;

@@ -20,7 +20,7 @@ Result locationResult(const LocationSimulatorViewModel& model)
 QCoro::Task<Result> runClearLocation(SharedCommandContext context, ToolModelGetter<LocationSimulatorViewModel> getModel)
 {
     if (!context.isSimulatorBooted)
-        co_return Result::unavailable(noBootedSimulatorReason());
+        co_return Result::unavailable(noBootedSimulatorReason(context));
     LocationSimulatorViewModel* model = getModel ? getModel() : nullptr;
     if (!model)
         co_return Result::unavailable(toolUnavailableReason(EdgeTool::location));
@@ -33,7 +33,7 @@ QCoro::Task<Result> runPreset(SharedCommandContext context, LocationPreset prese
                               ToolModelGetter<LocationSimulatorViewModel> getModel)
 {
     if (!context.isSimulatorBooted)
-        co_return Result::unavailable(noBootedSimulatorReason());
+        co_return Result::unavailable(noBootedSimulatorReason(context));
     LocationSimulatorViewModel* model = getModel ? getModel() : nullptr;
     if (!model)
         co_return Result::unavailable(toolUnavailableReason(EdgeTool::location));

@@ -265,6 +265,7 @@ LocationRouteView::LocationRouteView(LocationRoutesViewModel& model, Options opt
             &LocationRouteView::renderSpeed);
     connect(&m_model.selection().simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &LocationRouteView::renderSpeed);
+    connect(&m_model.selection(), &SharedTargetSelection::targetStatusChanged, this, &LocationRouteView::renderSpeed);
     renderCard();
     renderRecents();
 }

@@ -95,6 +95,8 @@ std::optional<SimulatorDevice> LocationRoutesViewModel::targetDevice() const
 
 std::optional<LocationSimulationError> LocationRoutesViewModel::targetProblem() const
 {
+    if (const std::optional<QString> problem = m_selection.targetProblem())
+        return LocationSimulationError::SimulatorStateUnknown{*problem};
     if (!m_selection.selectedSimulatorUDID())
         return Code::noSimulatorSelected;
     if (!targetDevice())

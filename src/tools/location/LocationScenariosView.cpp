@@ -63,6 +63,8 @@ LocationScenariosView::LocationScenariosView(LocationRoutesViewModel& model, QWi
             &LocationScenariosView::targetMayHaveChanged);
     connect(&m_model.selection().simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &LocationScenariosView::targetMayHaveChanged);
+    connect(&m_model.selection(), &SharedTargetSelection::targetStatusChanged, this,
+            &LocationScenariosView::targetMayHaveChanged);
     render();
 }
 

@@ -28,7 +28,7 @@ QString text(GPXPointProblem problem)
 
 LocationSimulationError::LocationSimulationError(Code code) : m_value(code)
 {
-    assert(code > Code::scenariosUnavailable && "a case with a payload needs its payload");
+    assert(code > Code::simulatorStateUnknown && "a case with a payload needs its payload");
 }
 
 LocationSimulationError::Code LocationSimulationError::code() const
@@ -41,6 +41,7 @@ LocationSimulationError::Code LocationSimulationError::code() const
         Code operator()(const RouteTooManyPoints&) const { return Code::routeTooManyPoints; }
         Code operator()(const ScenarioUnavailable&) const { return Code::scenarioUnavailable; }
         Code operator()(const ScenariosUnavailable&) const { return Code::scenariosUnavailable; }
+        Code operator()(const SimulatorStateUnknown&) const { return Code::simulatorStateUnknown; }
     };
     return std::visit(Codes{}, m_value);
 }
@@ -113,6 +114,7 @@ QString plainMessage(LocationSimulationError::Code code)
     case routeTooManyPoints:
     case scenarioUnavailable:
     case scenariosUnavailable:
+    case simulatorStateUnknown:
         break;
     }
     return {};
@@ -156,6 +158,7 @@ QString LocationSimulationError::message() const
         {
             return QStringLiteral("Could not read the simulator's scenarios: ") + e.reason;
         }
+        QString operator()(const SimulatorStateUnknown& e) const { return e.reason; }
     };
     return std::visit(Messages{}, m_value);
 }

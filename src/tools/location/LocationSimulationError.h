@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simulator/SimulatorTargetStatus.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -24,7 +26,7 @@ QString text(GPXPointProblem problem);
 // these cases.
 class LocationSimulationError {
 public:
-    // Every case, in declaration order; the first six carry a payload.
+    // Every case, in declaration order; the first seven carry a payload.
     enum class Code {
         simctlFailed,
         gpxTooLarge,
@@ -32,6 +34,7 @@ public:
         routeTooManyPoints,
         scenarioUnavailable,
         scenariosUnavailable,
+        simulatorStateUnknown,
         emptyLatitude,
         emptyLongitude,
         invalidLatitude,
@@ -86,6 +89,8 @@ public:
         QString reason;
         bool operator==(const ScenariosUnavailable&) const = default;
     };
+    // Whether the selected simulator is booted is not known, as the device list cannot be read.
+    using SimulatorStateUnknown = quorvel::SimulatorStateUnknown;
 
     // A case without payload.
     LocationSimulationError(Code code);
@@ -95,6 +100,7 @@ public:
     LocationSimulationError(RouteTooManyPoints value) : m_value(value) { }
     LocationSimulationError(ScenarioUnavailable value) : m_value(std::move(value)) { }
     LocationSimulationError(ScenariosUnavailable value) : m_value(std::move(value)) { }
+    LocationSimulationError(SimulatorStateUnknown value) : m_value(std::move(value)) { }
 
     static LocationSimulationError simctlFailed(std::optional<std::int32_t> status, QString reason)
     {
@@ -115,7 +121,7 @@ public:
 
 private:
     std::variant<Code, SimctlFailed, GPXTooLarge, GPXInvalidPoint, RouteTooManyPoints, ScenarioUnavailable,
-                 ScenariosUnavailable>
+                 ScenariosUnavailable, SimulatorStateUnknown>
         m_value;
 };
 

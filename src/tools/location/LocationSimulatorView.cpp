@@ -68,6 +68,8 @@ LocationSimulatorView::LocationSimulatorView(LocationSimulatorViewModel& model, 
         renderTargetNote();
         bootedDevicesChanged();
     });
+    connect(&m_model.selection(), &SharedTargetSelection::targetStatusChanged, this,
+            &LocationSimulatorView::renderTargetNote);
     connect(&m_model, &LocationSimulatorViewModel::operationErrorChanged, this, &LocationSimulatorView::renderAlert);
 
     m_modeButtons.value(LocationMode::point)->setChecked(true);

@@ -76,6 +76,8 @@ std::optional<SimulatorDevice> LocationSimulatorViewModel::targetDevice() const
 
 std::optional<LocationSimulationError> LocationSimulatorViewModel::targetError() const
 {
+    if (const std::optional<QString> problem = m_selection.targetProblem())
+        return LocationSimulationError::SimulatorStateUnknown{*problem};
     if (!m_selection.selectedSimulatorUDID())
         return LocationSimulationError::Code::noSimulatorSelected;
     if (!targetDevice())

@@ -213,6 +213,7 @@ PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& mode
     connect(&selection, &SharedTargetSelection::selectedAppChanged, this, &PrivacyPermissionsView::render);
     connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &PrivacyPermissionsView::bootedDevicesChanged);
+    connect(&selection, &SharedTargetSelection::targetStatusChanged, this, &PrivacyPermissionsView::render);
     connect(&m_model, &Model::activityChanged, this, &PrivacyPermissionsView::render);
     connect(&m_model, &Model::outcomeRecordChanged, this, &PrivacyPermissionsView::renderStatus);
     connect(&m_model, &Model::pendingResetChanged, this, &PrivacyPermissionsView::syncConfirmation);

@@ -53,6 +53,8 @@ std::optional<SimulatorDevice> PrivacyPermissionsViewModel::selectedDevice() con
 
 std::optional<SimulatorPrivacyError> PrivacyPermissionsViewModel::targetIssue() const
 {
+    if (const std::optional<QString> problem = m_selection.targetProblem())
+        return E(E::SimulatorStateUnknown{*problem});
     if (!m_selection.selectedSimulatorUDID())
         return E(E::SimulatorNotSelected{});
     if (!selectedDevice())

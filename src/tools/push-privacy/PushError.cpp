@@ -15,6 +15,7 @@ QString PushError::message() const
         {
             return QStringLiteral("Select an installed app for this simulator. Refresh apps if needed.");
         }
+        QString operator()(const SimulatorStateUnknown& e) const { return e.reason; }
     };
     return std::visit(Texts{}, value);
 }

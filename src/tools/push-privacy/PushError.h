@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaseValue.h"
+#include "simulator/SimulatorTargetStatus.h"
 
 #include <QString>
 
@@ -26,7 +27,10 @@ struct PushErrorCases {
         bool operator==(const NoApp&) const = default;
     };
 
-    using Case = std::variant<InvalidPayload, SendFailed, NoSimulator, NoApp>;
+    // Whether the selected simulator is booted is not known, as the device list cannot be read.
+    using SimulatorStateUnknown = quorvel::SimulatorStateUnknown;
+
+    using Case = std::variant<InvalidPayload, SendFailed, NoSimulator, NoApp, SimulatorStateUnknown>;
 };
 
 // Every failure of the Push tool, each with the message the user reads.

@@ -195,6 +195,7 @@ PushSenderView::PushSenderView(PushSenderViewModel& model, QWidget* parent) : QS
     connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, &PushSenderView::renderControls);
     connect(&selection, &SharedTargetSelection::selectedBundleIdentifierChanged, this, &PushSenderView::renderControls);
     connect(&selection, &SharedTargetSelection::selectedAppChanged, this, &PushSenderView::renderControls);
+    connect(&selection, &SharedTargetSelection::targetStatusChanged, this, &PushSenderView::renderControls);
     connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &PushSenderView::bootedDevicesChanged);
 

@@ -78,6 +78,10 @@ QCoro::Task<void> PushSenderViewModel::send()
         co_return;
     }
     const std::optional<SimulatorDevice> device = selectedBootedDevice();
+    if (const std::optional<QString> problem = m_selection.targetProblem()) {
+        setState(PushError(PushError::SimulatorStateUnknown{*problem}));
+        co_return;
+    }
     if (!device) {
         setState(PushError(PushError::NoSimulator{}));
         co_return;

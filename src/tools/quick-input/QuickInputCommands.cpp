@@ -41,6 +41,8 @@ CommandAvailability copyAvailability(const SharedCommandContext& context, const 
                                      QuickInputFieldKind kind)
 {
     using E = QuickInputError;
+    if (context.targetProblem)
+        return CommandAvailability::unavailable(*context.targetProblem);
     if (!context.selectedSimulatorUDID)
         return CommandAvailability::unavailable(QuickInputError(E::NoSimulatorSelected{}).message());
     if (!context.isSimulatorBooted)

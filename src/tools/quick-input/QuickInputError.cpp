@@ -51,6 +51,7 @@ QString QuickInputError::message() const
             [](const E::SimulatorUnavailable&) { return QStringLiteral("Selected Simulator unavailable"); },
             [](const E::NothingToClear&) { return QStringLiteral("Nothing Quorvel copied is waiting to be cleared"); },
             [](const E::Busy&) { return QStringLiteral("Another Quick Input action is still running"); },
+            [](const E::SimulatorStateUnknown& e) { return e.reason; },
         },
         value);
 }

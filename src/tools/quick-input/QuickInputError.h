@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaseValue.h"
+#include "simulator/SimulatorTargetStatus.h"
 #include "tools/quick-input/QuickInputFieldKind.h"
 
 #include <QString>
@@ -64,9 +65,12 @@ struct QuickInputErrorCases {
     struct Busy {
         bool operator==(const Busy&) const = default;
     };
+    // Whether the selected simulator is booted is not known, as the device list cannot be read.
+    using SimulatorStateUnknown = quorvel::SimulatorStateUnknown;
+
     using Case = std::variant<FieldMissing, NotConfigured, SecretUnavailable, CopyFailed, DeliveryUnverified,
                               ClearFailed, MacClipboardWriteFailed, SaveFailed, NoProfileSelected, NoSimulatorSelected,
-                              SimulatorUnavailable, NothingToClear, Busy>;
+                              SimulatorUnavailable, NothingToClear, Busy, SimulatorStateUnknown>;
 };
 
 // Why a Quick Input action did not happen, with the message the panel and the palette show.

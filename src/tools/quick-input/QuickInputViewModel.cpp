@@ -252,6 +252,8 @@ QCoro::Task<QuickInputOutcome> QuickInputViewModel::copy(QuickInputField passed,
         co_return publish(Outcome::failed(E::FieldMissing{QuickInputFieldKind::custom}));
     const QuickInputField field = *stored;
     const std::optional<QString> selectedUDID = m_selection.selectedSimulatorUDID();
+    if (const std::optional<QString> problem = m_selection.targetProblem())
+        co_return publish(Outcome::failed(E::SimulatorStateUnknown{*problem}));
     if (!selectedUDID)
         co_return publish(Outcome::failed(E::NoSimulatorSelected{}));
     const std::optional<SimulatorDevice> device = bootedDevice(*selectedUDID);

@@ -268,6 +268,7 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
             &SandboxBrowserView::selectionKeyMightHaveChanged);
     connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &SandboxBrowserView::bootedDevicesChanged);
+    connect(&selection, &SharedTargetSelection::targetStatusChanged, this, &SandboxBrowserView::targetStatusChanged);
 
     m_selectionKey = selectionKey();
     m_bootedDevices = selection.simulatorDiscovery().bootedDevices();
@@ -311,6 +312,17 @@ void SandboxBrowserView::selectionKeyMightHaveChanged()
         return;
     m_selectionKey = key;
     startSession();
+}
+
+void SandboxBrowserView::targetStatusChanged()
+{
+    // A failure that was only the simulator's unknown state is looked at again once it is known,
+    // and one that becomes unknown is shown as such.
+    const auto* failure = m_model.currentListing().as<SandboxLoadState::Failure>();
+    if (m_model.fileBridge().targetProblem() || (failure && failure->error.is<SandboxError::SimulatorStateUnknown>()))
+        startSession();
+    else if (m_model.currentListing().is<SandboxLoadState::Idle>())
+        renderListing();
 }
 
 void SandboxBrowserView::bootedDevicesChanged()
@@ -437,8 +449,9 @@ void SandboxBrowserView::renderListing()
     if (state.is<SandboxLoadState::Idle>()) {
         const bool anyBooted = !m_model.fileBridge().simulatorDiscovery().bootedDevices().isEmpty();
         placeholder = new EmptyStateView(EmptyStateKind::unavailable,
-                                         anyBooted ? QStringLiteral("Select an app to browse its sandbox.")
-                                                   : QStringLiteral("No booted simulator"),
+                                         m_model.fileBridge().targetProblem().value_or(
+                                             anyBooted ? QStringLiteral("Select an app to browse its sandbox.")
+                                                       : QStringLiteral("No booted simulator")),
                                          std::nullopt, QStringLiteral("shippingbox"), std::nullopt, m_listingArea);
     } else if (state.is<SandboxLoadState::Loading>()) {
         auto* banner = new StatusBanner(StatusBannerKind::progress, QStringLiteral("Loading Sandbox…"), std::nullopt,

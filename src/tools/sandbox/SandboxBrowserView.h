@@ -120,6 +120,7 @@ private:
     std::optional<SandboxPreviewItem> previewItem(const SandboxItem& item) const;
     void selectionKeyMightHaveChanged();
     void bootedDevicesChanged();
+    void targetStatusChanged();
     void toggleQuickLook();
     void confirmReplace(const SandboxItem& item, const QString& replacement);
     void showExportFailure(const QString& message);

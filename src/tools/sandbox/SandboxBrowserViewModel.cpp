@@ -102,16 +102,34 @@ QCoro::Task<bool> SandboxBrowserViewModel::isInstalled(QString udid, QString bun
                           [&](const SimulatorApp& app) { return app.bundleIdentifier == bundleIdentifier; });
 }
 
-QCoro::Task<std::optional<QString>> SandboxBrowserViewModel::lookUpContainer(QString udid,
-                                                                             QString bundleIdentifier) const
+QCoro::Task<std::expected<QString, SandboxError>> SandboxBrowserViewModel::lookUpContainer(QString udid,
+                                                                                         QString bundleIdentifier) const
 {
     // The client copies its closure before the child runs; nothing of this model is read after.
     const SimctlClient simctl = m_containerService.simctl;
     auto running = simctl.run(SimctlClient::containerArguments(udid, bundleIdentifier, true));
     const ProcessRunner::Result result = co_await running;
-    if (!result || !result->succeeded())
-        co_return std::nullopt;
-    co_return SimulatorContainerService::containerURL(result->stdoutData);
+    if (!result) {
+        if (const auto* timedOut = result.error().as<ProcessRunnerError::TimedOut>())
+            co_return std::unexpected(SandboxError::NotAnswering{timedOut->after});
+    }
+    std::optional<QString> container;
+    if (result && result->succeeded())
+        container = SimulatorContainerService::containerURL(result->stdoutData);
+    if (!container)
+        co_return std::unexpected(SandboxError::ContainerUnavailable{bundleIdentifier});
+    co_return *container;
+}
+
+std::optional<SandboxError> SandboxBrowserViewModel::appListProblem(const QString& udid) const
+{
+    // Only a listing that ran past its time-out says nothing of whether the app is there.
+    const SimulatorAppDiscoveryService& discovery = m_fileBridge.appDiscovery();
+    if (discovery.loadedForUDID() == udid || !discovery.lastFailure())
+        return std::nullopt;
+    if (const auto* timedOut = discovery.lastFailure()->as<ProcessRunnerError::TimedOut>())
+        return SandboxError::NotAnswering{timedOut->after};
+    return std::nullopt;
 }
 
 // MARK: session
@@ -120,6 +138,10 @@ QCoro::Task<void> SandboxBrowserViewModel::openSession()
 {
     const int attempt = ++m_openAttempts;
     const std::optional<QString> udid = m_fileBridge.selectedSimulatorUDID();
+    if (const std::optional<QString> problem = m_fileBridge.targetProblem()) {
+        resetSession(SandboxError::SimulatorStateUnknown{*problem});
+        co_return;
+    }
     if (!udid) {
         resetSession(SandboxError::NoSimulatorSelected{});
         co_return;
@@ -141,7 +163,7 @@ QCoro::Task<void> SandboxBrowserViewModel::openSession()
     if (!self || attempt != m_openAttempts || generationBefore != m_sessionGeneration)
         co_return;
     if (!installed) {
-        resetSession(SandboxError::AppNotInstalled{*bundleIdentifier});
+        resetSession(appListProblem(*udid).value_or(SandboxError::AppNotInstalled{*bundleIdentifier}));
         co_return;
     }
 
@@ -149,12 +171,12 @@ QCoro::Task<void> SandboxBrowserViewModel::openSession()
     // The old session, path and selection stay while the lookup runs.
     setCurrentListing(SandboxLoadState::Loading{});
     auto lookup = lookUpContainer(*udid, *bundleIdentifier);
-    const std::optional<QString> container = co_await lookup;
+    const std::expected<QString, SandboxError> container = co_await lookup;
     if (!self || m_sessionGeneration != generation)
         co_return;
     if (!container) {
         setSession(std::nullopt);
-        setCurrentListing(SandboxLoadState::Failure{SandboxError::ContainerUnavailable{*bundleIdentifier}});
+        setCurrentListing(SandboxLoadState::Failure{container.error()});
         co_return;
     }
     // Held from here on: every listing and change of this session goes through this descriptor.
@@ -329,6 +351,8 @@ SandboxBrowserViewModel::validatedContainer(QString relativePath)
     if (m_fileBridge.selectedSimulatorUDID() != session->simulatorUDID
         || m_fileBridge.selectedBundleIdentifier() != session->bundleIdentifier)
         co_return std::unexpected(SandboxError::StaleSession{});
+    if (const std::optional<QString> problem = m_fileBridge.targetProblem())
+        co_return std::unexpected(SandboxError::SimulatorStateUnknown{*problem});
     if (!isBooted(session->simulatorUDID))
         co_return std::unexpected(SandboxError::SimulatorNotBooted{});
     const QPointer<SandboxBrowserViewModel> self(this);
@@ -337,13 +361,14 @@ SandboxBrowserViewModel::validatedContainer(QString relativePath)
     if (!self)
         co_return std::unexpected(SandboxError::StaleSession{});
     if (!installed)
-        co_return std::unexpected(SandboxError::AppNotInstalled{session->bundleIdentifier});
+        co_return std::unexpected(appListProblem(session->simulatorUDID)
+                                      .value_or(SandboxError::AppNotInstalled{session->bundleIdentifier}));
     auto lookup = lookUpContainer(session->simulatorUDID, session->bundleIdentifier);
-    const std::optional<QString> container = co_await lookup;
+    const std::expected<QString, SandboxError> container = co_await lookup;
     if (!self)
         co_return std::unexpected(SandboxError::StaleSession{});
     if (!container)
-        co_return std::unexpected(SandboxError::ContainerUnavailable{session->bundleIdentifier});
+        co_return std::unexpected(container.error());
     if (*container != session->containerURL) {
         // The app was reinstalled: show the new container's root, and touch neither.
         auto reopening = openSession();

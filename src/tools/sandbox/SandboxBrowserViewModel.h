@@ -105,7 +105,11 @@ private:
     // Whether the app is among the simulator's listed apps, system apps included; an app list
     // that was not loaded for this simulator is loaded first.
     QCoro::Task<bool> isInstalled(QString udid, QString bundleIdentifier);
-    QCoro::Task<std::optional<QString>> lookUpContainer(QString udid, QString bundleIdentifier) const;
+    // Why the app list of `udid` says nothing of its apps: it ran past its time-out.
+    std::optional<SandboxError> appListProblem(const QString& udid) const;
+    // The app's data container, else containerUnavailable, or notAnswering when simctl ran past its
+    // time-out.
+    QCoro::Task<std::expected<QString, SandboxError>> lookUpContainer(QString udid, QString bundleIdentifier) const;
     // The session's container: the one held, or, the first time one is reached, opened and held.
     std::expected<ContainerRoot, SandboxError> reachContainer(const QString& relativePath);
 

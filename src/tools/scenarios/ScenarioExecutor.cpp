@@ -1,6 +1,7 @@
 #include "tools/scenarios/ScenarioExecutor.h"
 
 #include "simulator/SimctlClient.h"
+#include "simulator/SimulatorDiscoveryService.h"
 #include "tools/location/AwaitLocationCommand.h"
 
 #include <cmath>
@@ -229,8 +230,10 @@ QCoro::Task<ScenarioStepOutcome> ScenarioExecutor::performStep(const ScenarioExe
     if (const auto* c = resolved.as<R::OpenDeepLink>()) {
         const ValidatedDeepLink link = c->link;
         auto checking = self.isSimulatorBooted(udid, stop);
-        const bool booted = co_await checking;
-        auto opening = self.m_deepLink.open(link, udid, booted, stop);
+        const std::expected<bool, QString> booted = co_await checking;
+        if (!booted)
+            co_return failedWith(booted.error());
+        auto opening = self.m_deepLink.open(link, udid, *booted, stop);
         const auto result = co_await opening;
         if (!result)
             co_return outcomeOf(result.error());
@@ -267,13 +270,13 @@ QCoro::Task<ScenarioStepOutcome> ScenarioExecutor::runRoute(QString udid, Scenar
                                  + QStringLiteral("). Continues running in the simulator."));
 }
 
-QCoro::Task<bool> ScenarioExecutor::isSimulatorBooted(QString udid, std::stop_token stop) const
+QCoro::Task<std::expected<bool, QString>> ScenarioExecutor::isSimulatorBooted(QString udid, std::stop_token stop) const
 {
     const SimctlClient simctl{m_run};
     auto listing = simctl.listDevices(std::move(stop));
     const auto devices = co_await listing;
     if (!devices)
-        co_return false;
+        co_return std::unexpected(deviceListProblemText(devices.error()));
     for (const SimulatorDevice& device : *devices)
         if (device.udid == udid)
             co_return device.state == SimulatorState::booted;

@@ -16,6 +16,8 @@
 
 #include <QCoroTask>
 
+#include <expected>
+
 #include <functional>
 #include <stop_token>
 
@@ -36,8 +38,8 @@ public:
 
     QCoro::Task<ScenarioStepOutcome> performStep(const ScenarioExecutionPlan& plan, const ScenarioPlanStep& step,
                                                  std::stop_token stop) const;
-    // Whether the listing shows this exact UDID booted right now; false for any failure.
-    QCoro::Task<bool> isSimulatorBooted(QString udid, std::stop_token stop = {}) const;
+    // Whether the listing shows this exact UDID booted right now; why the listing failed, if it did.
+    QCoro::Task<std::expected<bool, QString>> isSimulatorBooted(QString udid, std::stop_token stop = {}) const;
 
     // "20 m/s", "12.5 m/s".
     static QString routeSpeedText(double speed);

@@ -4,6 +4,7 @@
 #include "platform/UUIDText.h"
 
 #include "simulator/SimctlClient.h"
+#include "simulator/SimulatorDiscoveryService.h"
 #include "tools/push-privacy/PushSenderService.h"
 #include "tools/scenarios/ScenarioCoding.h"
 
@@ -82,6 +83,8 @@ QString ScenarioPreflightIssue::message() const
         return QStringLiteral("The selected simulator no longer exists.");
     case Kind::simulatorNotBooted:
         return QStringLiteral("The selected simulator is not booted.");
+    case Kind::deviceListUnreadable:
+        return text;
     case Kind::appRequired:
         break;
     }
@@ -105,7 +108,7 @@ QCoro::Task<ScenarioPreflightOutcome> ScenarioPreflight::check(ScenarioDefinitio
     auto listing = simctl.listDevices();
     const auto devices = co_await listing;
     if (!devices)
-        co_return Issues{Issue{.kind = Kind::simulatorNotFound}};
+        co_return Issues{Issue{.kind = Kind::deviceListUnreadable, .text = deviceListProblemText(devices.error())}};
     const auto device = std::find_if(devices->begin(), devices->end(),
                                      [&](const SimulatorDevice& candidate) { return candidate.udid == *simulatorUDID; });
     if (device == devices->end())

@@ -40,6 +40,7 @@ struct ScenarioPreflightIssue {
         simulatorNotSelected,
         simulatorNotFound,
         simulatorNotBooted,
+        deviceListUnreadable, // text: why
         appRequired,
     };
     Kind kind = Kind::noSteps;

@@ -165,6 +165,10 @@ void ScreenshotSessionController::start()
         return;
     setError(std::nullopt);
     setLastEndReason(std::nullopt);
+    if (const std::optional<QString> problem = m_selection.targetProblem()) {
+        setError(ScreenshotSessionError::SimulatorStateUnknown{*problem});
+        return;
+    }
     if (!m_selection.selectedSimulatorUDID()) {
         setError(ScreenshotSessionError::NoSimulatorSelected{});
         return;

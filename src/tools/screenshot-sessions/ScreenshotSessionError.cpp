@@ -39,6 +39,7 @@ QString ScreenshotSessionError::message() const
         {
             return QStringLiteral("The export folder is unavailable. Choose another folder.");
         }
+        QString operator()(const SimulatorStateUnknown& unknown) const { return unknown.reason; }
     };
     return std::visit(Message{}, value);
 }

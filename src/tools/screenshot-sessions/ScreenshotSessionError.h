@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaseValue.h"
+#include "simulator/SimulatorTargetStatus.h"
 
 #include <QString>
 
@@ -39,8 +40,12 @@ struct ScreenshotSessionErrorCases {
         bool operator==(const ExportDestinationUnavailable&) const = default;
     };
 
-    using Case = std::variant<ExportFailed, NoSimulatorSelected, SimulatorNotBooted, StorageUnavailable,
-                              InsufficientDiskSpace, CaptureFailed, CaptureLimitReached, ExportDestinationUnavailable>;
+    // Whether the selected simulator is booted is not known, as the device list cannot be read.
+    using SimulatorStateUnknown = quorvel::SimulatorStateUnknown;
+
+    using Case =
+        std::variant<ExportFailed, NoSimulatorSelected, SimulatorNotBooted, StorageUnavailable, InsufficientDiskSpace,
+                     CaptureFailed, CaptureLimitReached, ExportDestinationUnavailable, SimulatorStateUnknown>;
 };
 
 // The failures of screenshot sessions, each with the sentence the user reads.

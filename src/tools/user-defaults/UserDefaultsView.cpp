@@ -128,6 +128,7 @@ UserDefaultsView::UserDefaultsView(UserDefaultsViewModel& model, Options options
     connect(&m_model, &Model::pendingClearAllChanged, this, &UserDefaultsView::syncClearAllConfirmation);
     connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &UserDefaultsView::bootedDevicesChanged);
+    connect(&selection, &SharedTargetSelection::targetStatusChanged, this, &UserDefaultsView::render);
     connect(&selection, &SharedTargetSelection::selectedBundleIdentifierChanged, this,
             [this] { m_model.discardStalePendingClearAll(); });
     render();
@@ -372,6 +373,15 @@ bool UserDefaultsView::canAdd() const
 void UserDefaultsView::render()
 {
     const bool hasTarget = m_model.currentTarget().has_value();
+    // Why there is no target: the device list that cannot be read, else the usual hint.
+    const QString unavailable = m_model.selection().targetProblem().value_or(unavailableTitle);
+    if (m_unavailable->title() != unavailable) {
+        auto* replacement = new EmptyStateView(EmptyStateKind::unavailable, unavailable, std::nullopt, std::nullopt,
+                                               std::nullopt, this);
+        m_column->insertWidget(m_column->indexOf(m_unavailable), replacement);
+        PanelPieces::discard(m_unavailable);
+        m_unavailable = replacement;
+    }
     m_unavailable->setVisible(!hasTarget);
     m_body->setVisible(hasTarget);
     m_column->setStretch(m_column->count() - 1, hasTarget ? 0 : 1);

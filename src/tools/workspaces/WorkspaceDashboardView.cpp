@@ -258,9 +258,9 @@ void WorkspaceDashboardView::renderTarget()
 {
     const SimulatorDiscoveryService& discovery = m_environment.simulatorDiscovery();
     const QList<SimulatorDevice> booted = discovery.bootedDevices();
-    const SimulatorTargetStatus status =
-        SimulatorTargetStatus::resolve(m_environment.selection().selectedSimulatorUDID(), booted, discovery.devices());
-    const bool warns = status.is<SimulatorTargetStatus::NeedsChoice>() || status.is<SimulatorTargetStatus::Lost>();
+    const SimulatorTargetStatus status = m_environment.selection().targetStatus();
+    const bool warns = status.is<SimulatorTargetStatus::NeedsChoice>() || status.is<SimulatorTargetStatus::Lost>()
+        || status.is<SimulatorTargetStatus::Unknown>();
     m_targetSymbol = warns ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("iphone");
     const QColor color = warns ? P::named(NamedColor::orange, this) : PanelPieces::secondary(this);
     m_targetIcon->setPixmap(SymbolTable::pixmap(m_targetSymbol, 12, color, devicePixelRatioF()));

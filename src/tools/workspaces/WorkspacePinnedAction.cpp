@@ -102,7 +102,7 @@ QString WorkspacePinnedAction::fallbackTitle(const QString& rawID)
 QString WorkspacePinnedAction::missingReason(const QString& rawID, const CommandContext& context)
 {
     const QString base = split(rawID).base.value_or(rawID);
-    const QString selectBooted = QStringLiteral("Select a booted Simulator.");
+    const QString selectBooted = context.targetProblem.value_or(QStringLiteral("Select a booted Simulator."));
     static const QStringList appBound{QStringLiteral("app.launch"), QStringLiteral("app.terminate"),
                                       QStringLiteral("files.openSandbox"), QStringLiteral("files.inspectData"),
                                       QStringLiteral("testing.resetAppData")};

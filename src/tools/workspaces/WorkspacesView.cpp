@@ -103,9 +103,7 @@ QString targetLine(const WorkspaceEnvironmentProviding& environment)
 {
     const SimulatorDiscoveryService& discovery = environment.simulatorDiscovery();
     const QList<SimulatorDevice> booted = discovery.bootedDevices();
-    const SimulatorTargetStatus status =
-        SimulatorTargetStatus::resolve(environment.selectedSimulatorUDID(), booted, discovery.devices());
-    return targetStatusText(status, [&booted](const SimulatorDevice& device) {
+    return targetStatusText(environment.selection().targetStatus(), [&booted](const SimulatorDevice& device) {
         QList<SimulatorDevice> among = booted;
         among.append(device);
         return device.shownDisambiguatedName(among);
@@ -160,6 +158,7 @@ WorkspacesView::WorkspacesView(WorkspacesViewModel& model, WorkspaceEnvironmentP
     connect(&m_palette, &CommandPaletteViewModel::isExecutingChanged, this, follow);
     SharedTargetSelection& selection = m_environment.selection();
     connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, follow);
+    connect(&selection, &SharedTargetSelection::targetStatusChanged, this, follow);
     connect(&selection, &SharedTargetSelection::selectedAppChanged, this, follow);
     connect(&selection, &SharedTargetSelection::appListingRevisionChanged, this, follow);
     connect(&m_environment.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this, follow);
