@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
@@ -264,7 +265,35 @@ void InteractivePanel::keyPressEvent(QKeyEvent* event)
         m_onCancel();
         return;
     }
+    if (QApplication::focusWidget() == this && pressKeyOfView(event)) {
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+bool InteractivePanel::pressKeyOfView(const QKeyEvent* event)
+{
+    // The panel holds the keyboard itself (a click on its background or a caption put it there):
+    // a Control key of the view it shows acts as from inside the view (Ctrl+Return sends). Not a
+    // key two views answer, as in a dashboard, nor a key without Control, which a control may own.
+    if (!(event->modifiers() & Qt::ControlModifier))
+        return false;
+    const QKeySequence pressed(QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
+    QShortcut* answers = nullptr;
+    for (QShortcut* shortcut : findChildren<QShortcut*>()) {
+        const auto* owner = qobject_cast<const QWidget*>(shortcut->parent());
+        if (!shortcut->isEnabled() || !owner || !owner->isVisible() || shortcut->context() != Qt::WidgetWithChildrenShortcut
+            || !shortcut->keys().contains(pressed))
+            continue;
+        if (answers)
+            return false;
+        answers = shortcut;
+    }
+    if (!answers)
+        return false;
+    emit answers->activated();
+    return true;
 }
 
 bool InteractivePanel::opensFromPanel(const QWidget* window) const
@@ -291,9 +320,15 @@ void InteractivePanel::noteOpened(QWidget* window)
 void InteractivePanel::returnToOpener()
 {
     m_opened.removeAll(nullptr);
-    for (const QPointer<QWidget>& window : std::as_const(m_opened)) {
-        if (window->isVisible())
-            return;
+    // A dialog opened over another of the panel's (the inspector's value editor) gives the keyboard
+    // back to that one, the latest still shown, unless another window took it meanwhile.
+    for (qsizetype i = m_opened.size() - 1; i >= 0; --i) {
+        QWidget* window = m_opened[i];
+        if (!window->isVisible())
+            continue;
+        if (QWindow* now = QGuiApplication::focusWindow(); (!now || !now->isVisible()) && window->windowHandle())
+            window->activateWindow();
+        return;
     }
     m_opened.clear();
     const QPointer<QWidget> opener = std::exchange(m_opener, nullptr);
@@ -359,10 +394,15 @@ bool InteractivePanel::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::Show) {
         const bool dialogOrMenu = qobject_cast<QDialog*>(window) || window->windowType() == Qt::Popup;
-        // A window of its own (the screenshot session's gallery, the About box) shown while the
-        // panel has the keyboard came from the panel too.
-        const bool ownWindow =
-            (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog) && holdsKeyboard();
+        // A window of its own (the screenshot session's gallery, the About box, the Quick Look
+        // preview that takes the keyboard) shown while the panel has the keyboard came from the
+        // panel too. Not another panel.
+        const bool takesKeyboard = window->windowType() != Qt::Tool
+            || (!qobject_cast<InteractivePanel*>(window) && !window->testAttribute(Qt::WA_ShowWithoutActivating)
+                && !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        const bool ownWindow = (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog
+                                || window->windowType() == Qt::Tool)
+            && takesKeyboard && holdsKeyboard();
         if ((dialogOrMenu && opensFromPanel(window)) || ownWindow)
             noteOpened(window);
     } else if (m_opened.contains(window)) {

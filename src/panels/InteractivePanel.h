@@ -64,6 +64,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    bool pressKeyOfView(const QKeyEvent* event);
     void setAcceptsFocus(bool accepts);
     void activate();
     void focusWindowChanged(QWindow* now);

@@ -45,7 +45,14 @@ ToolPanelHeader::ToolPanelHeader(EdgeTool tool, ToolbarEnvironment& environment,
 
     m_back = new SecondaryIconButton(
         QStringLiteral("chevron.backward"), QStringLiteral("Back to Workspaces"), QuorvelActionRole::secondary,
-        [this] { m_environment.closeWorkspaceDashboard(); }, this);
+        [this] {
+            const std::optional<WorkspaceDashboardPresentation> dashboard = dashboardFor(m_tool, m_environment);
+            m_environment.closeWorkspaceDashboard();
+            // Back goes with the dashboard: the keyboard goes to the workspace's row in the list.
+            if (dashboard)
+                FocusReturn::handToRow(window(), dashboard->workspaceID.toString());
+        },
+        this);
     m_row->addWidget(m_back);
     m_symbol = new QLabel(this);
     m_symbol->setFont(SymbolTable::font(Theme::scaled(ToolbarSymbol::pixelSize(13))));

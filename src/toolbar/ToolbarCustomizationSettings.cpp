@@ -486,6 +486,8 @@ QWidget* ToolbarCustomizationSettings::makeQuickActionRow(EdgeTool tool, int pos
     layout->addWidget(remove);
     // Made anew on every change: the keyboard follows its tool's row.
     FocusReturn::markRow(row, rawValue(tool));
+    // Alone in the list its moves are disabled: the keyboard of a row that goes lands on the row.
+    FocusReturn::letRowTakeKeyboard(row);
     return row;
 }
 
@@ -513,7 +515,15 @@ void ToolbarCustomizationSettings::renderQuickActions()
     for (EdgeTool tool : state.addableQuickActionTools()) {
         menu->addAction(SymbolTable::icon(symbolName(tool), 16, palette().color(QPalette::Text)),
                         labelText(title(tool)), this,
-                        [this, tool] { m_environment.toolbarState().addQuickAction(tool); });
+                        [this, tool] {
+                            m_environment.toolbarState().addQuickAction(tool);
+                            // The list is full: Add is disabled for good, and the keyboard goes to the
+                            // row it added rather than past the list.
+                            if (!m_addButton->isEnabled())
+                                for (const QPointer<QWidget>& row : std::as_const(m_quickActionRowWidgets))
+                                    if (row && row->property("tool").toString() == rawValue(tool))
+                                        FocusReturn::handTo(row);
+                        });
     }
     m_addButton->setEnabled(!full);
     m_addButton->setToolTip(full ? maximumSentence() : QStringLiteral("Add a tool to the Quick Actions island"));

@@ -1,11 +1,14 @@
 #include "ui-kit/FocusReturn.h"
 
 #include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/RowFocusMark.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/TabPlace.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHash>
@@ -23,6 +26,25 @@ namespace {
 const char* const rowKeyProperty = "quorvelFocusRowKey";
 const char* const keepsKeyboardProperty = "quorvelKeepsKeyboard";
 const char* const destructiveProperty = "quorvelDestructive";
+// Set once a control's own word that it was disabled has come: Qt moves the keyboard off a control
+// it disables before it says so, so a control disabled without the mark is being disabled now,
+// and one with it was busy already when the person moves the keyboard on.
+const char* const disabledSeenProperty = "quorvelDisabledSeen";
+
+bool beingDisabled(const QWidget* widget)
+{
+    return widget && !widget->isEnabled() && !widget->property(disabledSeenProperty).toBool();
+}
+
+// Qt gives the keyboard to no disabled control: for the moment it takes it, the busy control counts
+// as enabled. It keeps it, as the control that started the work.
+void focusBusy(QWidget* control, Qt::FocusReason reason)
+{
+    const bool disabled = control->testAttribute(Qt::WA_Disabled);
+    control->setAttribute(Qt::WA_Disabled, false);
+    control->setFocus(reason);
+    control->setAttribute(Qt::WA_Disabled, disabled);
+}
 
 bool takesKeyboard(const QWidget* widget, const QWidget* window)
 {
@@ -113,8 +135,9 @@ std::pair<QWidget*, bool> rowWithKey(QWidget* window, const QString& key)
 // now, else one busy with its work.
 QWidget* firstControlOfRow(QWidget* row, QWidget* window)
 {
+    // The row itself, where it takes the keyboard, comes first.
     for (QWidget* stop : TabPlace::stopsInReadingOrder(window))
-        if (row->isAncestorOf(stop) && !isDestructive(stop))
+        if ((stop == row || row->isAncestorOf(stop)) && !isDestructive(stop))
             return stop;
     for (QWidget* widget : row->findChildren<QWidget*>())
         if (busy(widget, window) && !isDestructive(widget))
@@ -136,6 +159,12 @@ public:
             return false;
         if (current->isEnabled() && current->isVisible())
             return false; // Tab, or a view handing the keyboard on
+        if (current->isVisible()) {
+            if (!beingDisabled(current))
+                return false; // busy already: the person moves the keyboard on
+            holdOnBusy(window, current);
+            return true;
+        }
         park(window, current);
         return true;
     }
@@ -189,7 +218,7 @@ public:
             return false;
         }
         if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::EnabledChange && type != QEvent::FocusIn
-            && type != QEvent::WindowDeactivate)
+            && type != QEvent::WindowDeactivate && type != QEvent::WindowActivate)
             return false;
         if (!watched->isWidgetType())
             return false;
@@ -213,7 +242,12 @@ public:
         case QEvent::EnabledChange:
             if (!widget->isEnabled())
                 disabledBehind(widget);
+            widget->setProperty(disabledSeenProperty, widget->isEnabled() ? QVariant() : QVariant(true));
             changed(widget);
+            break;
+        case QEvent::WindowActivate:
+            if (widget->isWindow())
+                activatedWithBusyControl(widget);
             break;
         case QEvent::Hide:
             if (widget->isWindow())
@@ -223,6 +257,9 @@ public:
             changed(widget);
             break;
         case QEvent::Show:
+            // A sheet's parts come and go too (a button that is shown only while it has work).
+            if (widget->isWindow() && qobject_cast<QDialog*>(widget) && !qobject_cast<QFileDialog*>(widget))
+                widget->setProperty(keepsKeyboardProperty, true);
             if (const auto wait = m_waits.find(widget->window()); wait != m_waits.end()
                 && (widget->focusPolicy() & Qt::TabFocus))
                 wait->shown << widget;
@@ -256,6 +293,8 @@ private:
         // control (placedOn): its copy still takes it when it shows, until the person acts.
         bool placed = false;
         QPointer<QWidget> placedOn;
+        // The control keeps the keyboard while it is busy, rather than the window.
+        bool onControl = false;
         // Looked at once more after the work ended, so that what it made anew is laid out.
         bool settled = false;
     };
@@ -265,12 +304,34 @@ private:
         if (m_ownMove)
             return;
         // Qt hands the keyboard on from a control being disabled, or clears it when its container is
-        // disabled or it is deleted: the keyboard waits in the window instead.
+        // disabled: the control keeps it while it is busy. Cleared as a control is deleted, the
+        // keyboard waits in the window.
         if (old && old->window()->isVisible()) {
-            const bool disabled = !old->isEnabled() && old->isVisible() && (!now || now->window() == old->window());
+            const bool disabled = beingDisabled(old) && old->isVisible() && (!now || now->window() == old->window());
             const bool cleared = !now && old->window()->isActiveWindow() && !QApplication::activePopupWidget();
-            if (disabled || cleared) {
-                park(old->window(), old);
+            if (disabled) {
+                // Qt still works on the control (a cleared keyboard is cleared from its parents
+                // after this word): it takes the keyboard back once Qt is done.
+                QTimer::singleShot(0, this,
+                                   [this, control = QPointer<QWidget>(old), window = QPointer<QWidget>(old->window()),
+                                    movedTo = QPointer<QWidget>(now)] {
+                                       if (!control || !window || control->window() != window
+                                           || !control->isVisible() || control->isEnabled())
+                                           return;
+                                       // Not once the person or a view moved it on meanwhile.
+                                       const QWidget* focus = window->focusWidget();
+                                       if (!focus || focus == window || focus == movedTo || focus == control)
+                                           holdOnBusy(window, control);
+                                   });
+                return;
+            }
+            if (cleared) {
+                // Known already as it was (being deleted, it is no longer what it was).
+                const auto had = m_waits.constFind(old->window());
+                if (had != m_waits.cend() && had->control == old)
+                    park(old->window(), *had);
+                else
+                    park(old->window(), old);
                 return;
             }
         }
@@ -292,7 +353,7 @@ private:
     }
 
     // A control disabled in a window behind another (work started from a confirmation) loses the
-    // keyboard without a word.
+    // keyboard without a word: it takes it back.
     void disabledBehind(QWidget* widget)
     {
         QWidget* window = widget->window();
@@ -300,8 +361,25 @@ private:
             return;
         const auto had = m_atDeactivate.constFind(window);
         if (had != m_atDeactivate.cend() && had->control
-            && (had->control == widget || widget->isAncestorOf(had->control)))
-            park(window, had->control);
+            && (had->control == widget || widget->isAncestorOf(had->control)) && had->control->isVisible())
+            holdOnBusy(window, had->control);
+    }
+
+    // A window back in front gives the keyboard to the control it holds it for; Qt gives none to a
+    // busy one.
+    void activatedWithBusyControl(QWidget* window)
+    {
+        QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(window)] {
+            if (!window || !window->isActiveWindow())
+                return;
+            QWidget* control = window->focusWidget();
+            QWidget* focus = QApplication::focusWidget();
+            if (!control || control == window || control->isEnabled() || !control->isVisible()
+                || (focus && focus->window() == window && focus != control && focus != window))
+                return;
+            if (focus != control)
+                holdOnBusy(window, control);
+        });
     }
 
     // A window back in front hands the keyboard to its first control when the one that had it was
@@ -319,8 +397,30 @@ private:
         const bool busy = had.control && had.control->window() == window && had.control->isVisible()
             && !had.control->isEnabled();
         const bool gone = !had.control || had.control->window() != window || !had.control->isVisible();
-        if (busy || (gone && window->property(keepsKeyboardProperty).toBool()))
+        if (busy)
+            holdOnBusy(window, had.control);
+        else if (gone && window->property(keepsKeyboardProperty).toBool())
             park(window, had);
+    }
+
+    // The busy control keeps the keyboard, or a control that shares its place and can take it
+    // stands in; either way it is followed until its work ends.
+    void holdOnBusy(QWidget* window, QWidget* control)
+    {
+        Wait what = describe(window, control);
+        what.onControl = true;
+        m_waits[window] = std::move(what);
+        Wait& wait = m_waits[window];
+        if (QWidget* standIn = firstOfGroup(wait, control, takesKeyboard)) {
+            give(standIn);
+            return;
+        }
+        if (window->focusWidget() != control || QApplication::focusWidget() != control) {
+            m_ownMove = true;
+            focusBusy(control, Qt::OtherFocusReason);
+            m_ownMove = false;
+        }
+        queueResolve();
     }
 
     void park(QWidget* window, QWidget* control)
@@ -334,6 +434,7 @@ private:
         what.placed = false;
         what.placedOn = nullptr;
         what.settled = false;
+        what.onControl = false;
         m_waits[window] = std::move(what);
         if (window->focusWidget() != window) {
             m_ownMove = true;
@@ -407,7 +508,7 @@ private:
         Wait& wait = *found;
         QWidget* window = wait.window;
         // Placed meanwhile, the keyboard must still be where it was placed.
-        const QWidget* holder = wait.placed ? wait.placedOn.data() : window;
+        const QWidget* holder = wait.placed ? wait.placedOn.data() : wait.onControl ? wait.control.data() : window;
         if (!window || !holder || !window->isVisible() || window->focusWidget() != holder) {
             m_waits.erase(found);
             return;
@@ -418,9 +519,12 @@ private:
                 give(control);
                 return;
             }
-            // Busy: a control that shares its place may stand in meanwhile.
+            // Busy: a control that shares its place may stand in meanwhile; else the control keeps
+            // the keyboard until its work ends.
             if (QWidget* standIn = firstOfGroup(wait, control, takesKeyboard))
                 give(standIn);
+            else if (!wait.onControl && !wait.placed)
+                holdOnBusy(window, control);
             else
                 disabledMeanwhile(wait);
             return;
@@ -451,6 +555,8 @@ private:
             next = firstOfGroup(wait, control, busy);
         if (next && takesKeyboard(next, window)) {
             give(next);
+        } else if (next && !wait.placed && busy(next, window)) {
+            holdOnBusy(window, next); // made anew while its work runs: it keeps the keyboard
         } else if (next) {
             follow(wait, next);
             disabledMeanwhile(wait);
@@ -488,8 +594,12 @@ private:
         const auto usable = [&](QWidget* stop) -> QWidget* {
             if (!stop || !takesKeyboard(stop, window) || isDestructive(stop))
                 return nullptr;
-            if (QWidget* row = rowOf(stop, window))
+            if (QWidget* row = rowOf(stop, window)) {
+                // Not a row of another list: the next Space would act on what that row holds.
+                if (!wait.rowKeys.contains(rowKeyOf(row)))
+                    return nullptr;
                 stop = firstControlOfRow(row, window);
+            }
             return stop && takesKeyboard(stop, window) ? stop : nullptr;
         };
         if (!target && !gone && wait.control)
@@ -663,6 +773,23 @@ void FocusReturn::forget(const QWidget* window)
         returner()->forget(window);
 }
 
+bool FocusReturn::isBeingDisabled(const QWidget* control)
+{
+    return beingDisabled(control);
+}
+
+void FocusReturn::handToRow(QWidget* window, const QString& key)
+{
+    // Once the content made anew is laid out.
+    QTimer::singleShot(0, window, [window, key] {
+        const auto [row, shown] = rowWithKey(window, key);
+        if (!row || !window->isVisible())
+            return;
+        if (QWidget* control = firstControlOfRow(row, window))
+            control->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 QWidget* FocusReturn::waitingFor(const QWidget* window)
 {
     return returner() ? returner()->waitingFor(window) : nullptr;
@@ -671,6 +798,12 @@ QWidget* FocusReturn::waitingFor(const QWidget* window)
 void FocusReturn::markRow(QWidget* row, const QString& key)
 {
     row->setProperty(rowKeyProperty, key);
+}
+
+void FocusReturn::letRowTakeKeyboard(QWidget* row)
+{
+    row->setFocusPolicy(Qt::TabFocus);
+    RowFocusMark::markWhileFocused(row);
 }
 
 void FocusReturn::markDestructive(QWidget* control)

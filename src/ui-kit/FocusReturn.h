@@ -11,17 +11,18 @@ namespace quorvel {
 
 // Where the keyboard goes when the control that has it starts work and is disabled, or goes away.
 // Qt hands it to the next control in the chain (often a panel's Close, or a button of the next
-// row), where the next Space acts. Instead the keyboard waits in the control's window, where no key
-// acts, and comes back when the control is enabled again. A control that went away (hidden, or
-// made anew) is followed by:
+// row), where the next Space acts. Instead the busy control keeps the keyboard while its work runs
+// (no key acts on it meanwhile, and Tab goes on from it), or a control that shares its place (its
+// Cancel) takes it until the work ends. A control that went away (hidden, or made anew) leaves the
+// keyboard waiting in its window for a moment, and is followed by:
 // - its copy made since (the same kind of control with the same object name, else the same name,
 //   in the same row);
 // - the rest of its row, when the row stays;
 // - the neighbour row, when its row went away (the next, else the one before);
 // - a control that shares its place (Stop after Record, Cancel while Transfer is busy);
 // - else a control shown since in its place, else its nearest neighbour (in its row, then the
-//   next stop, then the one before). Its copy still takes the keyboard from there when it shows
-//   later, until the person acts.
+//   next stop, then the one before), never one in another list's rows. Its copy still takes the
+//   keyboard from there when it shows later, until the person acts.
 // A control still disabled once the program's work has ended is disabled for good: the keyboard
 // goes to its nearest neighbour too. A destructive control never takes the keyboard so. Any move of
 // the keyboard by the person, or by a view that places it itself, ends the wait.
@@ -34,25 +35,38 @@ void useForApplication();
 // is hidden or made anew waits in it too, not only that of a busy one. Its focusNextPrevChild calls
 // keepInWindow first.
 void keepKeyboardIn(QWidget* window);
-// Call it first from focusNextPrevChild. True when Qt is moving the keyboard off a control that was
-// disabled or hidden while it had it: the keyboard then waits in the window instead. In a window
-// that does not call it, a busy control's keyboard waits once Qt has moved it.
+// Call it first from focusNextPrevChild. True when Qt is moving the keyboard off a control that is
+// being disabled or was hidden while it had it: the busy control keeps the keyboard, or it waits in
+// the window for the control that went. In a window that does not call it, a busy control takes
+// the keyboard back once Qt has moved it.
 bool keepInWindow(QWidget* window);
+// Whether Qt is disabling the control right now, before it says so: the keyboard that leaves it
+// then leaves by no one's Tab.
+bool isBeingDisabled(const QWidget* control);
 
 // The keyboard goes to `control` once it shows (or to its copy, made anew before it showed), and
 // meanwhile waits in its window.
 void handTo(QWidget* control);
+// The keyboard goes to the row known by `key` in the window (made anew as the window's content is
+// rebuilt now), on its first control that does no harm.
+void handToRow(QWidget* window, const QString& key);
 
 // A view placed the keyboard in `window` itself: whatever it waited for there, or had when it went
 // behind another window, is forgotten. (A move
 // of the keyboard ends the wait too, but Qt reports none in a window not yet active.)
 void forget(const QWidget* window);
 
-// The control the keyboard waits for in the window; none when it does not wait.
+// The control the keyboard waits for in the window, or stays on while it is busy; none when it
+// does not wait.
 QWidget* waitingFor(const QWidget* window);
 
 // A row of a list made of widgets, known by `key` (stable while the list is rebuilt: an id).
 void markRow(QWidget* row, const QString& key);
+// A row whose controls may all be unable to take the keyboard for good (its remove button alone, its
+// moves disabled at the list's ends): the row itself is a Tab stop, marked as the keyboard's row
+// while it has it, so that the keyboard of a neighbour row that goes lands on the row, never on
+// its remove button.
+void letRowTakeKeyboard(QWidget* row);
 // A control the keyboard never falls to by itself: what it does deletes, discards or closes.
 void markDestructive(QWidget* control);
 // Whether work the program started is still under way (a simulator command, a read in the

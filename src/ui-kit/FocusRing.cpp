@@ -103,10 +103,8 @@ public:
     }
 
 private:
-    static bool focused(const QStyleOption* option)
-    {
-        return (option->state & State_HasFocus) && (option->state & State_Enabled);
-    }
+    // A busy control keeps the keyboard while its work runs, disabled: it shows the ring too.
+    static bool focused(const QStyleOption* option) { return option->state & State_HasFocus; }
 
     // The style shades a button's face up to about the palette's light colour.
     static QColor styledFace(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Light); }

@@ -1,5 +1,7 @@
 #include "ui-kit/PanelScrolling.h"
 
+#include "ui-kit/FocusReturn.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -166,7 +168,7 @@ public:
             return false;
         // The control that loses the keyboard hears of it first.
         if (event->type() == QEvent::FocusOut) {
-            m_leavingDisabled = !control->isEnabled();
+            m_leavingDisabled = FocusReturn::isBeingDisabled(control);
             return false;
         }
         if (std::exchange(m_leavingDisabled, false))
@@ -231,8 +233,7 @@ void takeWheelOnlyWhenFocused(QWidget* control)
 bool focusLeavesADisabledControl(const QWidget& area)
 {
     // Qt moves the focus on while the disabled control still holds it, in an inactive window too.
-    const QWidget* focused = area.window()->focusWidget();
-    return focused && !focused->isEnabled();
+    return FocusReturn::isBeingDisabled(area.window()->focusWidget());
 }
 
 void passTabToContent(QScrollArea& area)

@@ -81,7 +81,7 @@ public:
     void polish(QWidget* widget) override
     {
         QProxyStyle::polish(widget);
-        // A confirmation's destructive button keeps away from Return too.
+        // A confirmation's destructive button is never its default either.
         if (auto* button = qobject_cast<QPushButton*>(widget); button && isDestructive(button))
             markDestructive(button);
     }

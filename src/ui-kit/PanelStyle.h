@@ -11,7 +11,7 @@ namespace quorvel::PanelStyle {
 
 // An action that destroys data looks one way wherever it is, a push button or a menu entry: its
 // title in red. Confirmations' buttons with the destructive role are drawn so without being marked.
-// A button marked so is never the default button: Return must not reach it.
+// A button marked so is never the default button: Return presses it only when it has the keyboard.
 void markDestructive(QPushButton* button);
 void markDestructive(QAction* action);
 bool isDestructive(const QWidget* button);

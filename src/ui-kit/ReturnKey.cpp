@@ -8,10 +8,10 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 namespace quorvel {
 namespace {
@@ -27,29 +27,34 @@ bool isSpace(const QKeyEvent* key)
     return key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-// Whether Return in the button's window must answer with its default whatever has the keyboard: a
-// confirmation that defaults to Cancel (it replaces, deletes or runs something), or a dialog's button
-// that deletes. Only Space or a click goes ahead there.
-bool leavesReturnToTheDefault(const QAbstractButton* button)
+// A box that holds a setting (a check box, a radio button, a switch) rather than a button that acts
+// when pressed: Return there is the form's, not the box's.
+bool holdsASetting(const QAbstractButton* button)
 {
-    QWidget* window = button->window();
-    if (auto* box = qobject_cast<QMessageBox*>(window)) {
-        QPushButton* answer = box->defaultButton();
-        if (answer && answer != button && box->buttonRole(answer) == QMessageBox::RejectRole)
-            return true;
-    }
-    return qobject_cast<QDialog*>(window) && PanelStyle::isDestructive(button);
+    return qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button)
+        || (button->isCheckable() && !qobject_cast<const QPushButton*>(button)
+            && !qobject_cast<const QToolButton*>(button));
 }
 
-// A button Return presses: one that acts when pressed, not a box that holds a setting.
-QAbstractButton* pressableButton(QObject* receiver)
+// The focused control Return acts on: a button that acts when pressed, or a box that holds a
+// setting.
+QAbstractButton* focusedButton(QObject* receiver)
 {
     auto* button = qobject_cast<QAbstractButton*>(receiver);
-    if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
-        return nullptr;
-    if (!button->isEnabled() || !button->isVisible() || !button->hasFocus() || leavesReturnToTheDefault(button))
+    if (!button || !button->isEnabled() || !button->isVisible() || !button->hasFocus())
         return nullptr;
     return button;
+}
+
+// The default button of the form a box lies in: the nearest part around it that has one, short of
+// a dialog, which presses its own.
+QPushButton* formDefault(const QAbstractButton* box)
+{
+    for (QWidget* up = box->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        for (QPushButton* button : up->findChildren<QPushButton*>())
+            if (button->isDefault() && button->isVisible())
+                return button;
+    return nullptr;
 }
 
 // The first entry a menu can highlight, if any; never one that deletes, which Return would choose.
@@ -93,9 +98,20 @@ public:
         }
         if (!isReturn(key))
             return false;
-        QAbstractButton* button = pressableButton(watched);
+        QAbstractButton* button = focusedButton(watched);
         if (!button)
             return false;
+        if (holdsASetting(button)) {
+            // The box stays as it is; a form around it (not a dialog, which does so itself) answers
+            // with its default button.
+            QPushButton* answer = qobject_cast<QDialog*>(button->window()) ? nullptr : formDefault(button);
+            if (!answer)
+                return false;
+            key->accept();
+            if (type == QEvent::KeyPress && !key->isAutoRepeat() && answer->isEnabled())
+                answer->click();
+            return true;
+        }
         if (type == QEvent::ShortcutOverride) {
             // Claimed here, the key reaches the button instead of a shortcut.
             key->accept();

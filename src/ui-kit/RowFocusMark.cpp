@@ -2,8 +2,10 @@
 
 #include "ui-kit/Theme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 namespace quorvel::RowFocusMark {
 
@@ -21,7 +23,51 @@ QColor over(const QColor& fill, const QColor& window)
                             mix(fill.blueF(), window.blueF()));
 }
 
+// Drawn over a row while the row itself has the keyboard: a child as large as the row, which
+// takes no clicks and comes last, over the row's own parts.
+class Overlay : public QWidget {
+public:
+    explicit Overlay(QWidget* row) : QWidget(row)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(row->rect());
+        row->installEventFilter(this);
+        setVisible(false);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        auto* row = parentWidget();
+        switch (event->type()) {
+        case QEvent::Resize:
+            setGeometry(row->rect());
+            break;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            setVisible(row->hasFocus());
+            raise();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paint(painter, rect(), 6, palette());
+    }
+};
+
 } // namespace
+
+void markWhileFocused(QWidget* row)
+{
+    new Overlay(row);
+}
 
 QColor color(const QPalette& palette, const QColor& rowFill)
 {

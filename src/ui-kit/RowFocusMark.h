@@ -5,6 +5,7 @@
 #include <QRectF>
 
 class QPainter;
+class QWidget;
 
 namespace quorvel {
 
@@ -18,6 +19,8 @@ QColor color(const QPalette& palette, const QColor& rowFill = {});
 void paint(QPainter& painter, const QRectF& row, qreal radius, const QPalette& palette, const QColor& rowFill = {});
 // A rounded outline of that width drawn inside the rectangle, so that neighbours and the clip never cut it.
 void outline(QPainter& painter, const QRectF& area, qreal radius, const QColor& color, qreal width);
+// Marks a row of widgets that takes the keyboard itself, while it has it.
+void markWhileFocused(QWidget* row);
 
 } // namespace RowFocusMark
 } // namespace quorvel

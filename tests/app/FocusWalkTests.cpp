@@ -40,6 +40,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QToolButton>
 
 #include <algorithm>
 #include <set>
@@ -243,14 +244,25 @@ public:
         m_input = input;
         m_opened.clear();
         m_looks.clear();
+        m_leftOpen = nullptr;
         m_timer.start();
     }
     void disarm() { m_timer.stop(); }
 
+    // A sheet that opens while this is set is left open, unanswered, for the walk to go through.
+    void leaveSheetsOpen(bool leave) { m_leaveSheets = leave; }
+    // The window the walk goes through is not one to answer.
+    void walkingThrough(QWidget* window) { m_walking = window; }
+    QWidget* takeLeftOpen() { return std::exchange(m_leftOpen, nullptr); }
+
     bool answering() const
     {
-        return QApplication::activePopupWidget() || QApplication::activeModalWidget();
+        QWidget* modal = QApplication::activeModalWidget();
+        return QApplication::activePopupWidget() || (modal && modal != m_leftOpen && modal != m_walking);
     }
+
+    QString fixtures() const { return m_fixtures; }
+    QString output() const { return m_output; }
     // What opened since arm(), and what the answers found wrong.
     QStringList opened() const { return m_opened; }
     QStringList takeFindings() { return std::exchange(m_findings, {}); }
@@ -263,8 +275,12 @@ private:
         QWidget* popup = QApplication::activePopupWidget();
         QWidget* modal = popup ? nullptr : QApplication::activeModalWidget();
         QWidget* window = popup ? popup : modal;
-        if (!window || !window->isVisible() || !firstLook(window))
+        if (!window || !window->isVisible() || window == m_leftOpen || window == m_walking || !firstLook(window))
             return;
+        if (walksThrough(window)) {
+            m_leftOpen = window;
+            return;
+        }
         QTimer::singleShot(0, this, [this, answered = QPointer<QWidget>(window), isPopup = popup != nullptr] {
             if (!answered || !answered->isVisible())
                 return;
@@ -292,6 +308,15 @@ private:
         m_opened << (window->windowTitle().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
                                                      : window->windowTitle());
         return true;
+    }
+
+    // A sheet of ours, not a confirmation or a file chooser: the walk goes through it as a person
+    // does, before it is answered.
+    bool walksThrough(QWidget* window) const
+    {
+        return m_leaveSheets && m_way == Way::dismiss && m_input == Input::keyboard && !m_leftOpen
+            && qobject_cast<QDialog*>(window) && !qobject_cast<QMessageBox*>(window)
+            && !qobject_cast<QFileDialog*>(window);
     }
 
     void key(QWidget* window, Qt::Key key)
@@ -360,8 +385,7 @@ private:
                         clickOn(button, button->rect().center());
                         return;
                     }
-                    button->setFocus(Qt::TabFocusReason);
-                    key(box, Qt::Key_Space);
+                    answerAlertByReturn(box, button);
                     return;
                 }
             }
@@ -369,6 +393,34 @@ private:
             return;
         }
         answerSheet(modal);
+    }
+
+    // Tab, as a person does, until the button has the keyboard, then Return: it presses that button,
+    // not the default.
+    void answerAlertByReturn(QMessageBox* box, QAbstractButton* button)
+    {
+        const QString title = box->windowTitle();
+        const QString name = labelOf(button);
+        for (int tabs = 0; tabs < 8 && box->focusWidget() != button; ++tabs)
+            key(box, Qt::Key_Tab);
+        if (box->focusWidget() != button) {
+            m_findings << QStringLiteral("Tab in \"%1\" never reaches \"%2\"").arg(title, name);
+            button->setFocus(Qt::TabFocusReason);
+        }
+        QString pressed;
+        const QMetaObject::Connection watch = connect(box, &QMessageBox::buttonClicked, this,
+                                                      [&pressed](QAbstractButton* clicked) { pressed = labelOf(clicked); });
+        const QPointer<QMessageBox> watched(box);
+        key(box, Qt::Key_Return);
+        if (watched)
+            disconnect(watch);
+        if (pressed != name)
+            m_findings << QStringLiteral("Return on the focused \"%1\" in \"%2\" presses %3")
+                              .arg(name, title, pressed.isEmpty() ? QStringLiteral("nothing") : u'"' + pressed + u'"');
+        if (watched && watched->isVisible() && pressed.isEmpty()) {
+            button->setFocus(Qt::TabFocusReason);
+            key(box, Qt::Key_Space);
+        }
     }
 
     // The sheet's default button: the one marked so, else its prominent one.
@@ -463,6 +515,9 @@ private:
     QList<std::pair<QPointer<QWidget>, int>> m_looks;
     QStringList m_opened;
     QStringList m_findings;
+    bool m_leaveSheets = false;
+    QPointer<QWidget> m_leftOpen;
+    QPointer<QWidget> m_walking;
 };
 
 // MARK: the walk
@@ -480,7 +535,77 @@ struct Before {
     QSet<QString> lines; // the texts shown
     QList<QPointer<QWidget>> lineWidgets; // the lines that showed them
     std::optional<QString> simulator, app; // the target
+    // A list pressed: its rows, and where its current row was.
+    QStringList rows;
+    QList<int> current;
+    // A switch (a box that holds a setting) given Return: whether it was on, and the default button
+    // of the form or sheet it lies in, which Return presses instead.
+    std::optional<bool> wasOn;
+    QPointer<QAbstractButton> formDefault;
+    bool formDefaultPressed = false;
+    // The rows of the window's lists, each as its list and what it is.
+    QSet<QString> rowsShown;
 };
+
+// A row as its list and what it is, the same when the row is made anew: its key, else its name.
+QString rowIdentity(const RowPlace& place)
+{
+    const QWidget* row = place.row;
+    if (!row)
+        return {};
+    QString what = row->property("quorvelFocusRowKey").toString();
+    if (what.isEmpty())
+        what = row->accessibleName().isEmpty() ? QString::number(place.index) : row->accessibleName();
+    return place.list + u'|' + what;
+}
+
+// The row a control lies in, or that it is (a row that takes the keyboard itself).
+RowPlace rowHolding(QWidget* widget, const QWidget* window)
+{
+    if (widget->property("quorvelFocusRowKey").isValid() && widget->parentWidget())
+        return rowAt(widget);
+    return rowOf(widget, window);
+}
+
+// The rows of a list as their texts, the top level only.
+QStringList rowTexts(const QAbstractItemView& list)
+{
+    QStringList texts;
+    const QAbstractItemModel* model = list.model();
+    if (!model)
+        return texts;
+    for (int row = 0; row < model->rowCount(list.rootIndex()) && row < 200; ++row)
+        texts << model->index(row, 0, list.rootIndex()).data().toString();
+    return texts;
+}
+
+// Where an index lies in its list: its row at each level from the top.
+QList<int> placeOf(QModelIndex index)
+{
+    QList<int> place;
+    for (; index.isValid(); index = index.parent())
+        place.prepend(index.row());
+    return place;
+}
+
+// A box that holds a setting, which Return leaves to the form's default button: a check box, a
+// radio button or a switch (not a push or tool button, whose press is an action).
+bool holdsASetting(const QWidget* widget)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return button && button->isCheckable() && !qobject_cast<const QPushButton*>(button)
+        && !qobject_cast<const QToolButton*>(button);
+}
+
+// The default button of the nearest part around `widget` that has one, within its window.
+QAbstractButton* formDefaultOf(const QWidget* widget)
+{
+    for (const QWidget* up = widget->parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget())
+        for (QPushButton* button : up->findChildren<QPushButton*>())
+            if (button->isDefault() && button->isVisible() && button->isEnabled())
+                return button;
+    return nullptr;
+}
 
 class Walk {
 public:
@@ -492,27 +617,41 @@ public:
             rememberOpener(opener);
     }
 
+    // The walk through a window of ours that a press in the panel opened (a sheet, the gallery).
+    Walk(const Walk& outer, QWidget* window, Answerer& answerer)
+        : m_world(outer.m_world), m_tool(outer.m_tool),
+          m_state(outer.m_state + " in \"" + window->windowTitle().toStdString() + '"'), m_input(Input::keyboard),
+          m_answerer(answerer), m_findings(outer.m_findings), m_window(window), m_depth(outer.m_depth + 1)
+    {
+    }
+
     void run()
     {
         if (m_input == Input::mouse) {
             runByMouse();
             return;
         }
-        placeOnFirstStop();
+        // From where the state left the keyboard (a chosen file's row), as a person goes on from
+        // there, round to the controls before it.
+        if (QWidget* prepared = m_world.lastFocused; !inAWindow() && prepared && prepared->isVisible()
+            && prepared->isEnabled() && prepared->window() == walked())
+            prepared->setFocus(Qt::TabFocusReason);
+        else
+            placeOnFirstStop();
         int tabsSincePress = 0;
         for (int steps = 0; steps < 400 && m_presses < 120; ++steps) {
             if (!reopened())
                 return;
             QWidget* focus = QApplication::focusWidget();
-            if (!focus || focus->window() != panel() || focus == panel()) {
+            if (!focus || focus->window() != walked() || focus == walked()) {
                 placeOnFirstStop();
                 focus = QApplication::focusWidget();
-                if (!focus || focus->window() != panel())
+                if (!focus || focus->window() != walked())
                     return;
             }
             if (qEnvironmentVariableIsSet("WALK_TRACE"))
                 qInfo() << "walk at" << signatureOf(focus);
-            const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(panel());
+            const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(walked());
             if (const std::optional<Qt::Key> key = nextKeyFor(focus, stops)) {
                 pressAndCheck(focus, *key);
                 tabsSincePress = 0;
@@ -526,6 +665,9 @@ public:
 
 private:
     InteractivePanel* panel() const { return m_world.panel(); }
+    // The window walked: the tool's panel, or a window of ours that a press in it opened.
+    QWidget* walked() const { return m_window ? m_window.data() : static_cast<QWidget*>(panel()); }
+    bool inAWindow() const { return m_depth > 0; }
 
     // Clicks each control in reading order, as a person with the mouse does: the keyboard stays
     // wherever the last action left it.
@@ -537,7 +679,7 @@ private:
                 return;
             QWidget* next = nullptr;
             std::optional<Qt::Key> key;
-            const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(panel());
+            const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(walked());
             for (QWidget* stop : stops)
                 if ((key = nextKeyFor(stop, stops))) {
                     next = stop;
@@ -546,7 +688,7 @@ private:
             if (!next)
                 return;
             // Scrolled into view, as a person scrolls to what they click.
-            for (QWidget* up = next->parentWidget(); up && up != panel(); up = up->parentWidget())
+            for (QWidget* up = next->parentWidget(); up && up != walked(); up = up->parentWidget())
                 if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(next))
                     area->ensureWidgetVisible(next);
             if (qEnvironmentVariableIsSet("WALK_TRACE"))
@@ -563,10 +705,12 @@ private:
     // The panel open on the tool, as a person would open it again after a press closed it.
     bool reopened()
     {
-        if (panel()->isVisible() && m_world.environment().expandedTool() == m_tool)
+        if (inAWindow())
+            return m_window && m_window->isVisible(); // closed: its walk ends
+        if (walked()->isVisible() && m_world.environment().expandedTool() == m_tool)
             return true;
         m_world.environment().showTool(m_tool);
-        if (!quietAnd([&] { return panel()->isVisible() && panel()->isActiveWindow(); }, "the panel to open again"))
+        if (!quietAnd([&] { return walked()->isVisible() && walked()->isActiveWindow(); }, "the panel to open again"))
             return false;
         placeOnFirstStop();
         return true;
@@ -574,7 +718,7 @@ private:
 
     void placeOnFirstStop()
     {
-        for (QWidget* stop : TabPlace::stopsInReadingOrder(panel()))
+        for (QWidget* stop : TabPlace::stopsInReadingOrder(walked()))
             if (!isClose(stop)) {
                 stop->setFocus(Qt::TabFocusReason);
                 return;
@@ -585,7 +729,7 @@ private:
     // one (Space on one row's, Return on the next's). `stops`: the panel's, in reading order.
     QString pressKeyOf(QWidget* control, const QList<QWidget*>& stops) const
     {
-        const RowPlace row = rowOf(control, panel());
+        const RowPlace row = rowOf(control, walked());
         if (!row.row) {
             // A control that counts in its name ("Add step 3: …") stays the one control it was.
             const QString name = uncounted(signatureOf(control));
@@ -643,49 +787,88 @@ private:
     {
         const QString signature = signatureOf(control);
         Before before;
-        const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(panel());
+        const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(walked());
         for (QWidget* stop : stops)
             before.stops << stop;
         const QString pressKey = pressKeyOf(control, stops);
         const int done = m_pressed[pressKey]++;
         ++m_presses;
-        if (done == 0 && !rowOf(control, panel()).row)
+        if (done == 0 && !rowOf(control, walked()).row)
             m_counted.push_back({control, uncounted(signature), pressKey});
         before.control = control;
         before.had = QApplication::focusWidget();
         before.signature = signature;
-        before.row = rowOf(control, panel());
+        before.row = rowOf(control, walked());
         before.at = before.stops.indexOf(control);
         before.button = qobject_cast<QAbstractButton*>(control) != nullptr;
         before.hadOutOfView = before.had && areaHiding(before.had);
-        for (const TextLine& line : textLinesOf(panel())) {
+        for (const TextLine& line : textLinesOf(walked())) {
             before.lines << line.text;
             before.lineWidgets << line.widget;
         }
         before.simulator = m_world.environment().selection().selectedSimulatorUDID();
         before.app = m_world.environment().selection().selectedBundleIdentifier();
+        QHash<const QWidget*, RowPlace> known;
+        for (QWidget* stop : stops)
+            if (const RowPlace place = rowOf(stop, walked(), &known); place.row)
+                before.rowsShown << rowIdentity(place);
+        if (const auto* list = qobject_cast<const QAbstractItemView*>(control)) {
+            before.rows = rowTexts(*list);
+            before.current = placeOf(list->currentIndex());
+        }
+        QMetaObject::Connection defaultWatch;
+        if (m_input == Input::keyboard && key == Qt::Key_Return && holdsASetting(control)) {
+            before.wasOn = static_cast<QAbstractButton*>(control)->isChecked();
+            before.formDefault = formDefaultOf(control);
+            if (before.formDefault)
+                defaultWatch = QObject::connect(before.formDefault, &QAbstractButton::clicked,
+                                                [pressed = &before.formDefaultPressed] { *pressed = true; });
+        }
 
         const std::string what = (m_input == Input::mouse ? "A click on " : key == Qt::Key_Space ? "Space on " : "Return on ")
             + described(control);
         m_answerer.arm(done == 0 ? Way::dismiss : Way::accept, m_input);
+        // The windows a press opens are walked through once, from the panel.
+        m_answerer.leaveSheetsOpen(!inAWindow());
+        // The simulator answers late: the work the press starts is still in flight when the walk
+        // looks where the keyboard is.
+        m_world.m_gate.holdEvery();
         if (m_input == Input::mouse)
             clickOn(control, control->rect().center());
         else
             press(key);
-        const bool settled = quietAnd([&] { return !m_answerer.answering(); }, "what the press opened");
-        closeOtherWindows();
+        bool settled = quietAnd([&] { return !m_answerer.answering(); }, "what the press opened");
+        // Where the press closed the window walked, the walk of the panel around it looks.
+        if (settled && m_world.m_gate.held() > 0 && walked()->isVisible()) {
+            if (const std::optional<std::string> wrong = verdict(before))
+                find(QString::fromStdString(what) + ": while its work runs the keyboard is on "
+                     + QString::fromStdString(*wrong));
+            m_world.m_gate.letGo();
+            settled = quietAnd([&] { return !m_answerer.answering(); }, "the work the press started");
+        }
+        m_world.m_gate.letGo();
+        if (before.formDefault)
+            QObject::disconnect(defaultWatch);
+        checkReturnOnASetting(before, what);
+        QPointer<QWidget> sheet = m_answerer.takeLeftOpen();
+        closeOtherWindows(what);
         m_answerer.disarm();
+        m_answerer.leaveSheetsOpen(false);
         for (const QString& finding : m_answerer.takeFindings())
             find(QString::fromStdString(what) + ": " + finding);
         if (!settled) {
             find(QString::fromStdString(what) + ": it never settled");
             return;
         }
-        if (!panel()->isVisible() || m_world.environment().expandedTool() != m_tool) {
+        if (sheet && sheet->isVisible())
+            walkThrough(sheet, what);
+        if (inAWindow() && !walked()->isVisible())
+            return; // the press closed the window
+        if (!inAWindow() && (!walked()->isVisible() || m_world.environment().expandedTool() != m_tool)) {
             // The press opened another tool (a workspace) or closed the panel: the keyboard is in the
             // panel that shows, if one does.
             QWidget* focus = QApplication::focusWidget();
-            if (panel()->isVisible() && (!focus || focus->window() != panel() || focus == panel()))
+            if (walked()->isVisible() && (!focus || focus->window() != walked() || focus == walked()))
                 find(QString::fromStdString(what) + " opened another tool, and the keyboard is on "
                      + QString::fromStdString(focus ? described(focus) : "nothing"));
             return;
@@ -694,10 +877,12 @@ private:
         eventually(
             [&] {
                 const QWidget* focus = QApplication::focusWidget();
-                return !panel()->isVisible() || (!FocusReturn::waitingFor(panel()) && focus != panel());
+                return !walked()->isVisible() || (!FocusReturn::waitingFor(walked()) && focus != walked());
             },
             "the keyboard to come back");
         checkInView(before, what);
+        if (m_input == Input::keyboard)
+            checkListPlace(before, what);
         if (const std::optional<std::string> wrong = verdict(before)) {
             QString opened = m_answerer.opened().join(QStringLiteral(", "));
             find(QString::fromStdString(what) + (opened.isEmpty() ? QString() : " (answering " + opened + ')')
@@ -717,7 +902,7 @@ private:
     {
         QWidget* focus = QApplication::focusWidget();
         const bool leftWhereItWas = m_input == Input::mouse && focus == before.had && before.hadOutOfView;
-        if (focus && focus->window() == panel() && focus != panel() && !leftWhereItWas)
+        if (focus && focus->window() == walked() && focus != walked() && !leftWhereItWas)
             if (const QScrollArea* area = areaHiding(focus))
                 find(QString::fromStdString(what + ": the keyboard is on " + described(focus) + ", out of view in "
                                             + area->metaObject()->className()));
@@ -727,10 +912,10 @@ private:
         const bool retargeted =
             selection.selectedSimulatorUDID() != before.simulator || selection.selectedBundleIdentifier() != before.app;
         const bool controlStays =
-            !retargeted && std::ranges::any_of(panel()->findChildren<QWidget*>(), [&](const QWidget* widget) {
+            !retargeted && std::ranges::any_of(walked()->findChildren<QWidget*>(), [&](const QWidget* widget) {
                 return widget->isVisible() && signatureOf(widget) == before.signature;
             });
-        for (const TextLine& line : textLinesOf(panel())) {
+        for (const TextLine& line : textLinesOf(walked())) {
             if (before.lines.contains(line.text) || before.lineWidgets.contains(line.widget)
                 || (!controlStays && !qobject_cast<StatusBanner*>(line.widget)))
                 continue;
@@ -740,18 +925,102 @@ private:
         }
     }
 
-    // A window of ours that the press opened and that has the keyboard is closed by Escape.
-    void closeOtherWindows()
+    // Return on a box that holds a setting leaves it as it was, and presses the default button of the
+    // form or sheet around it where there is one.
+    void checkReturnOnASetting(const Before& before, const std::string& what)
+    {
+        if (!before.wasOn)
+            return;
+        const auto* box = qobject_cast<const QAbstractButton*>(before.control.data());
+        if (box && box->isChecked() != *before.wasOn && !before.formDefaultPressed)
+            find(QString::fromStdString(what) + ": Return flips it");
+        if (before.formDefault && !before.formDefaultPressed)
+            find(QString::fromStdString(what) + ": Return does not press the default "
+                 + QString::fromStdString(described(before.formDefault)));
+    }
+
+    // The keyboard on a list is on one of its rows, in view: the row it was on when the press did not
+    // change the rows.
+    void checkListPlace(const Before& before, const std::string& what)
+    {
+        auto* list = qobject_cast<QAbstractItemView*>(QApplication::focusWidget());
+        if (!list || list->window() != walked() || !list->model() || list->model()->rowCount(list->rootIndex()) == 0)
+            return;
+        const QModelIndex current = list->currentIndex();
+        const std::string on = ": the keyboard is on " + described(list);
+        if (!current.isValid()) {
+            find(QString::fromStdString(what + on + " with no current row, which shows no mark"));
+            return;
+        }
+        const QRect row = list->visualRect(current);
+        const QRect seen = list->viewport()->rect();
+        if (!seen.intersects(row) || (row & seen).height() < std::min(row.height(), seen.height())) {
+            find(QString::fromStdString(what + on + ", its current row out of view in the list"));
+        } else if (const QScrollArea* area =
+                       areaHiding(list, QRect(list->viewport()->mapTo(list, row.topLeft()), row.size()))) {
+            find(QString::fromStdString(what + on + ", its current row out of view in " + area->metaObject()->className()));
+        }
+        if (list == before.control && rowTexts(*list) == before.rows && !before.current.isEmpty()
+            && placeOf(current) != before.current)
+            find(QString::fromStdString(what + on + ", moved from its row " + shortened(rowName(*list, before.current))
+                                        + " to " + shortened(current.data().toString())));
+    }
+
+    static QString rowName(const QAbstractItemView& list, const QList<int>& place)
+    {
+        QModelIndex index;
+        for (const int row : place)
+            index = list.model()->index(row, 0, index);
+        return index.data().toString();
+    }
+
+    // A window of ours that the press opened and that has the keyboard is closed by Escape, once the
+    // walk has gone through it.
+    void closeOtherWindows(const std::string& what)
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             QWidget* active = QApplication::activeWindow();
-            if (!active || active == panel() || !active->isVisible() || active->windowTitle() == QLatin1String("Holder"))
+            if (!active || active == walked() || !active->isVisible() || active->windowTitle() == QLatin1String("Holder")
+                || active == QApplication::activeModalWidget())
                 return;
             m_answerer.disarm();
+            if (attempt == 0 && !inAWindow() && m_input == Input::keyboard && !m_walkedWindows.contains(active->windowTitle())) {
+                walkThrough(active, what);
+                continue;
+            }
             if (attempt < 2)
                 press(Qt::Key_Escape);
             else
                 active->close();
+            quietAnd([] { return true; }, "the window to close");
+        }
+    }
+
+    // Goes through a window the press opened as through the panel, then closes it by Escape.
+    void walkThrough(QWidget* window, const std::string& what)
+    {
+        const QString title = window->windowTitle();
+        const bool walkedBefore = m_walkedWindows.contains(title);
+        m_walkedWindows << title;
+        const QPointer<QWidget> opened(window);
+        if (!quietAnd([&] { return !opened || opened->isActiveWindow(); }, "the window to take the keyboard")
+            || !opened) {
+            find(QString::fromStdString(what) + ": the window \"" + title + "\" it opened never took the keyboard");
+            return;
+        }
+        if (!walkedBefore) {
+            Answerer answerer(m_answerer.fixtures(), m_answerer.output());
+            answerer.walkingThrough(window);
+            Walk(*this, window, answerer).run();
+        }
+        for (int attempt = 0; opened && opened->isVisible() && attempt < 2; ++attempt) {
+            if (QApplication::activeWindow() == opened)
+                press(Qt::Key_Escape);
+            quietAnd([] { return true; }, "the window to close");
+        }
+        if (opened && opened->isVisible()) {
+            find(QString::fromStdString(what) + ": Escape does not close \"" + title + '"');
+            opened->close();
             quietAnd([] { return true; }, "the window to close");
         }
     }
@@ -783,9 +1052,9 @@ private:
         QWidget* focus = QApplication::focusWidget();
         if (!focus)
             return "nothing";
-        if (focus->window() != panel())
+        if (focus->window() != walked())
             return "another window, \"" + focus->window()->windowTitle().toStdString() + '"';
-        if (focus == panel())
+        if (focus == walked())
             return "nothing (the panel itself)";
         if (focus == before.control)
             return std::nullopt;
@@ -794,8 +1063,8 @@ private:
         // A click leaves the keyboard where it was, where that does no harm.
         if (m_input == Input::mouse && focus == before.had && !harmful(focus))
             return std::nullopt;
-        const RowPlace row = rowOf(focus, panel());
-        if (signatureOf(focus) == before.signature && row == before.row)
+        const RowPlace row = rowHolding(focus, walked());
+        if (signatureOf(focus) == before.signature && (row == before.row || (!row.row && !before.row.row)))
             return std::nullopt; // the control made anew
         // A button that closed an editor gives the keyboard back to what opened it (its row made anew).
         if (before.button && (!before.control || !before.control->isVisible()) && !m_openerSignature.isEmpty()
@@ -803,11 +1072,18 @@ private:
             return std::nullopt;
         if (harmful(focus))
             return "the destructive " + described(focus);
-        if (row.row && !(row == before.row) && firstHarmlessOf(row.row, panel()) != focus)
-            return "another row's " + described(focus);
+        if (row.row && !(row == before.row)) {
+            // Only the neighbour row of the control's own list, or a row new since the press (one it
+            // added), takes the keyboard, on the row itself or its first control that does no harm.
+            const bool neighbour = !before.row.list.isEmpty() && row.list == before.row.list
+                && std::abs(row.index - before.row.index) <= 1;
+            const bool added = !before.rowsShown.contains(rowIdentity(row));
+            if ((!neighbour && !added) || (focus != row.row && firstHarmlessOf(row.row, walked()) != focus))
+                return "another row's " + described(focus);
+        }
         const bool fresh = !before.stops.contains(focus);
         const bool usable = before.control && before.control->isVisible() && before.control->isEnabled()
-            && before.control->window() == panel();
+            && before.control->window() == walked();
         if (usable) {
             // It opened something (an editor), or put the keyboard where typing goes.
             if (fresh || isField(focus)) {
@@ -825,12 +1101,17 @@ private:
             && std::abs(row.index - before.row.index) <= 1)
             return std::nullopt; // the neighbour row
         // The harmless stop that now stands next to its place, on either side.
+        // Not in another list's rows.
         const auto nearest = [&](qsizetype from, int direction) -> QWidget* {
             for (qsizetype i = from; i >= 0 && i < before.stops.size(); i += direction) {
                 QWidget* stop = before.stops[i];
-                if (stop && stop->isVisible() && stop->isEnabled() && stop->window() == panel() && !harmful(stop)
-                    && !isClose(stop))
+                if (stop && stop->isVisible() && stop->isEnabled() && stop->window() == walked() && !harmful(stop)
+                    && !isClose(stop)) {
+                    const RowPlace near = rowOf(stop, walked());
+                    if (near.row && near.list != before.row.list)
+                        continue;
                     return stop;
+                }
             }
             return nullptr;
         };
@@ -841,8 +1122,8 @@ private:
                 if (focus == beside)
                     return std::nullopt;
                 // The row that stands next to its place, on its first control that does no harm.
-                if (const RowPlace near = rowOf(beside, panel()); near.row && near == row
-                    && firstHarmlessOf(near.row, panel()) == focus)
+                if (const RowPlace near = rowOf(beside, walked()); near.row && near == row
+                    && firstHarmlessOf(near.row, walked()) == focus)
                     return std::nullopt;
             }
         }
@@ -855,6 +1136,10 @@ private:
     Input m_input;
     Answerer& m_answerer;
     QStringList& m_findings;
+    // The window walked, when not the panel, and how many windows deep it lies.
+    QPointer<QWidget> m_window;
+    int m_depth = 0;
+    QSet<QString> m_walkedWindows;
     // The control whose press opened what is shown now (an editor), and its row.
     QString m_openerSignature;
     QString m_openerRow;

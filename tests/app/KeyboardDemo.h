@@ -19,6 +19,7 @@
 #include "simulator/SimctlRunner.h"
 #include "tools/capture/SimulatorRecordingService.h"
 #include "tools/location/LocationRoutesViewModel.h"
+#include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 #include "tools/scenarios/ScenariosViewModel.h"
@@ -28,6 +29,7 @@
 #include <QCoroSignal>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QImage>
@@ -47,6 +49,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #ifdef QUORVEL_STANDIN_XCRUN
 
@@ -147,9 +150,13 @@ inline void clickThroughWindow(QWidget* widget)
 class AnswerGate {
 public:
     void hold(QStringList verbs) { m_verbs = std::move(verbs); }
+    // Every command from now on, as a slow simulator answers: the work of whatever is pressed is
+    // still in flight when the test looks.
+    void holdEvery() { m_every = true; }
     void letGo()
     {
         m_verbs.clear();
+        m_every = false;
         m_latch.setObjectName(QString::number(++m_rounds));
     }
     int held() const { return m_held; }
@@ -166,7 +173,7 @@ private:
     static QCoro::Task<ProcessRunner::Result> answer(AnswerGate* gate, SimctlRunner real, ProcessRequest request,
                                                      std::stop_token stop)
     {
-        if (gate->m_verbs.contains(request.arguments.value(1))) {
+        if (gate->m_every || gate->m_verbs.contains(request.arguments.value(1))) {
             ++gate->m_held;
             co_await qCoro(&gate->m_latch, &QObject::objectNameChanged);
             --gate->m_held;
@@ -176,6 +183,7 @@ private:
 
     QObject m_latch;
     QStringList m_verbs;
+    bool m_every = false;
     int m_held = 0;
     int m_rounds = 0;
 };
@@ -360,15 +368,17 @@ inline QString keyboardPlace(const QWidget& panel)
 }
 
 // The scroll area holding `widget` whose visible part does not show it whole (nor, where it is the
-// larger, is filled by it); none when every area that holds it shows it.
-inline const QScrollArea* areaHiding(const QWidget* widget)
+// larger, is filled by it); none when every area that holds it shows it. With `part` (in the
+// widget's terms), that part of it: a list's current row.
+inline const QScrollArea* areaHiding(const QWidget* widget, std::optional<QRect> part = std::nullopt)
 {
+    const QRect shape = part.value_or(widget->rect());
     for (const QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
         const auto* area = qobject_cast<const QScrollArea*>(up);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(widget))
             continue;
         const QRect seen = area->viewport()->rect();
-        const QRect at(widget->mapTo(area->viewport(), QPoint()), widget->size());
+        const QRect at(widget->mapTo(area->viewport(), shape.topLeft()), shape.size());
         const QRect shown = seen & at;
         if (shown.width() < std::min(at.width(), seen.width()) || shown.height() < std::min(at.height(), seen.height()))
             return area;
@@ -390,9 +400,9 @@ struct ActionCase {
     // The simctl verbs whose answers wait until the test has looked at the panel meanwhile.
     QStringList held = {};
     // Where the keyboard is once the work has ended (the control pressed when empty), and while it
-    // runs: in the panel, where no key acts, unless the control stays enabled or another stands in.
+    // runs: on the control that started it (busy, it keeps the keyboard), unless another stands in.
     QString after = {};
-    QString during = inThePanel;
+    QString during = {};
     // The action asks first: its confirmation is answered by keyboard.
     bool confirms = false;
     // The item the control's menu is answered with, by keyboard.
@@ -403,6 +413,8 @@ struct ActionCase {
     std::function<void(PanelActions&)> act = {};
     // What else must hold once the work ended.
     std::function<void(PanelActions&)> check = {};
+    // The panel stands as tall as on a small screen at twice the scale, where its content scrolls.
+    bool smallScreen = false;
 };
 
 inline void PrintTo(const ActionCase& c, std::ostream* out)
@@ -613,6 +625,51 @@ inline void pinCandidate(PanelActions& t)
 
     ASSERT_GT(t.scrolled, 0) << "the candidate is in view without scrolling";
 }
+// The Sandbox's listing with the keyboard on the row of that name, after the folders given were
+// opened from it by Return, as a person goes down a container.
+inline void sandboxOn(PanelActions& t, const QStringList& folders, const QString& name)
+{
+    auto* list = qobject_cast<QAbstractItemView*>(t.focusControl(QStringLiteral("Sandbox items")));
+    ASSERT_TRUE(list);
+    const auto rowNamed = [list](const QString& text) {
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->model()->index(row, 0).data().toString() == text)
+                return list->model()->index(row, 0);
+        return QModelIndex();
+    };
+    for (const QString& folder : folders) {
+        ASSERT_TRUE(quietAnd([&] { return rowNamed(folder).isValid(); }, "the folder's row")) << folder.toStdString();
+        list->setCurrentIndex(rowNamed(folder));
+        press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(quietAnd([&] { return rowNamed(name).isValid(); }, "the row")) << name.toStdString();
+    list->setCurrentIndex(rowNamed(name));
+    // Space chooses the row the keyboard is on.
+    press(Qt::Key_Space);
+    ASSERT_TRUE(quietAnd([&] { return t.environment().sandboxBrowser().selectedItem().has_value(); }, "the choice"));
+    ASSERT_TRUE(list->hasFocus());
+}
+
+// The Weather app's forecast chosen in the Sandbox, a JSON file the inspector edits, and the
+// keyboard on Inspect Data.
+inline void sandboxOnForecast(PanelActions& t)
+{
+    t.environment().selection().selectApp(QStringLiteral("com.example.Weather"));
+    ASSERT_TRUE(quiet());
+    sandboxOn(t, {QStringLiteral("Documents")}, QStringLiteral("forecast.json"));
+    t.focusControl(QStringLiteral("Inspect Data\u2026"));
+}
+
+// The Shop app's database chosen in the Sandbox, tables of more rows than one page, and the
+// keyboard on Inspect Data.
+inline void sandboxOnDatabase(PanelActions& t)
+{
+    t.environment().selection().selectApp(demo::shop);
+    ASSERT_TRUE(quiet());
+    sandboxOn(t, {QStringLiteral("Library"), QStringLiteral("Application Support")}, QStringLiteral("Shop.sqlite"));
+    t.focusControl(QStringLiteral("Inspect Data\u2026"));
+}
+
 // The cases of the table of actions, in ToolKeyboardTests.cpp.
 std::vector<ActionCase> actionCases();
 

@@ -21,6 +21,14 @@
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/workspaces/WorkspaceDashboardView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
+#include "tools/files/FileBridgeViewModel.h"
+#include "tools/push-privacy/PushSenderViewModel.h"
+#include "tools/user-defaults/UserDefaultsViewModel.h"
+#include "toolbar/EdgeToolbarState.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -316,7 +324,14 @@ INSTANTIATE_TEST_SUITE_P(EveryTool, ToolKeyboardTest, ::testing::ValuesIn(toolCa
                              return rawValue(info.param.tool).toStdString();
                          });
 
-class ActionFocusTest : public PanelActions, public ::testing::WithParamInterface<ActionCase> { };
+class ActionFocusTest : public PanelActions, public ::testing::WithParamInterface<ActionCase> {
+protected:
+    ActionFocusTest()
+    {
+        if (GetParam().smallScreen)
+            onASmallScreen();
+    }
+};
 
 TEST_P(ActionFocusTest, theKeyboardStaysWithTheActionWhileItRunsAndComesBackToIt)
 {
@@ -329,6 +344,7 @@ TEST_P(ActionFocusTest, theKeyboardStaysWithTheActionWhileItRunsAndComesBackToIt
     }
     const QString control = c.control.isEmpty() ? chosen : c.control;
     const QString after = c.after.isEmpty() ? control : c.after;
+    const QString during = c.during.isEmpty() ? control : c.during;
 
     m_gate.hold(c.held);
     if (c.act) {
@@ -344,10 +360,10 @@ TEST_P(ActionFocusTest, theKeyboardStaysWithTheActionWhileItRunsAndComesBackToIt
     }
     if (!c.held.isEmpty()) {
         ASSERT_TRUE(eventually([&] { return m_gate.held() > 0; }, "the work to start"));
-        EXPECT_TRUE(eventually([&] { return keyboardPlace(panel) == c.during && panel.isActiveWindow(); },
+        EXPECT_TRUE(eventually([&] { return keyboardPlace(panel) == during && panel.isActiveWindow(); },
                                "the keyboard's place while the work runs"))
             << "while the work runs the keyboard is on " << keyboardPlace(panel).toStdString() << ", not on "
-            << c.during.toStdString();
+            << during.toStdString();
     }
     m_gate.letGo();
     ASSERT_TRUE(quietAnd([&] { return !c.ended || c.ended(*this); }, "the work to end"));
@@ -355,6 +371,10 @@ TEST_P(ActionFocusTest, theKeyboardStaysWithTheActionWhileItRunsAndComesBackToIt
                            "the keyboard's place once the work ended"))
         << "once the work ended the keyboard is on " << keyboardPlace(panel).toStdString() << ", not on "
         << after.toStdString();
+    // Where the keyboard is shows.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == &panel) {
+        EXPECT_EQ(areaHiding(focus), nullptr) << "the keyboard is on " << nameOf(focus) << ", out of view";
+    }
     if (c.check)
         c.check(*this);
 }
@@ -404,6 +424,59 @@ void editWorkspaceByKeyboard(PanelActions& t)
     ASSERT_TRUE(eventually([&] { return shownControl(*t.panel(), QStringLiteral("Name")); }, "the editor"));
 }
 
+// Opens the inspector by keyboard and closes it by Escape once it has loaded.
+void inspectAndClose(PanelActions& t)
+{
+    t.focusControl(QStringLiteral("Inspect Data\u2026"));
+    press(Qt::Key_Space);
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(quietAnd(
+        [&] {
+            sheet = QApplication::activeModalWidget();
+            return sheet && sheet->isActiveWindow();
+        },
+        "the inspector"));
+    press(Qt::Key_Escape);
+}
+
+// The UserDefaults form for a new key, opened by keyboard, the key's name typed.
+void newKeyForm(PanelActions& t, const QString& key)
+{
+    t.focusControl(QStringLiteral("Add key"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(eventually([&] { return shownControl(*t.panel(), QStringLiteral("New key name")); }, "the form"));
+    t.focusControl(QStringLiteral("New key name"));
+    type(key);
+}
+
+// The current row of the UserDefaults list: its key.
+QString currentKey(PanelActions& t)
+{
+    auto* view = t.panel()->findChild<UserDefaultsView*>();
+    UserDefaultsKeyList* list = view ? view->keyRows() : nullptr;
+    if (!list || !list->currentIndex().isValid())
+        return {};
+    return list->rows().state(list->currentIndex().row()).entry.key;
+}
+
+// A stored UserDefaults value of the Notes app, as read again.
+std::optional<StructuredValue> storedValue(PanelActions& t, const QString& key)
+{
+    for (const UserDefaultsEntry& entry : t.environment().userDefaults().entries())
+        if (entry.key == key)
+            return entry.value;
+    return std::nullopt;
+}
+
+// Dropped files, one row each, in this order.
+void dropFiles(PanelActions& t, const QStringList& names)
+{
+    QList<QUrl> urls;
+    for (const QString& name : names)
+        urls << QUrl::fromLocalFile(t.writeFile(name, "a note"));
+    await(t.environment().files().addDroppedFiles(urls));
+}
+
 } // namespace
 
 std::vector<ActionCase> actionCases()
@@ -411,10 +484,11 @@ std::vector<ActionCase> actionCases()
     return {
         {.name = "locationStartRoute", .tool = EdgeTool::location, .prepare = loadRoute,
          .control = QStringLiteral("Start Route"), .held = {"location"}},
-        // Its row goes with the route it stopped: the keyboard goes on to the recent route after it,
-        // never to its trash button or to Clear Recents.
+        // Its row goes with the route it stopped: the keyboard goes back to the route's card before
+        // it (Start Route is disabled while the route runs), never to another list's row (a recent
+        // route's Load), its trash button or Clear Recents.
         {.name = "locationStop", .tool = EdgeTool::location, .prepare = startRoute, .control = QStringLiteral("Stop"),
-         .held = {"location"}, .after = QStringLiteral("Load Walk")},
+         .held = {"location"}, .after = QStringLiteral("Speed in meters per second")},
         {.name = "controlsPreset", .tool = EdgeTool::controls, .control = QStringLiteral("Clean Screenshot"),
          .held = {"status_bar"}},
         {.name = "controlsApply", .tool = EdgeTool::controls, .control = QStringLiteral("Apply"), .held = {"ui"}},
@@ -488,7 +562,7 @@ std::vector<ActionCase> actionCases()
                  storeScenarios(t, {QStringLiteral("Go dark")},
                                 {ScenarioStepKind(K::SetAppearance{SimulatorAppearance::dark})});
              },
-         .control = QStringLiteral("Run Go dark"), .held = {"ui"}},
+         .control = QStringLiteral("Run Go dark"), .held = {"ui"}, .during = QStringLiteral("Cancel")},
         // A confirmed run of a scenario named in one word wider than the panel: its result line
         // breaks the name, nothing scrolls sideways, and the keyboard is back on Run.
         {.name = "scenariosRunConfirmedWithALongName", .tool = EdgeTool::scenarios,
@@ -569,6 +643,11 @@ std::vector<ActionCase> actionCases()
              },
          .check =
              [](PanelActions& t) { EXPECT_FALSE(t.environment().sandboxBrowser().pathStack().isEmpty()); }},
+        // The inspector closed gives the keyboard back to what opened it.
+        {.name = "sandboxInspectForecast", .tool = EdgeTool::sandbox, .prepare = sandboxOnForecast,
+         .control = QStringLiteral("Inspect Data\u2026"), .act = inspectAndClose},
+        {.name = "sandboxInspectDatabase", .tool = EdgeTool::sandbox, .prepare = sandboxOnDatabase,
+         .control = QStringLiteral("Inspect Data\u2026"), .act = inspectAndClose},
         // Its recovery goes once the app is back: the keyboard goes to its nearest neighbour.
         {.name = "appDataRetryInstall", .tool = EdgeTool::appData,
          .prepare =
@@ -591,6 +670,139 @@ std::vector<ActionCase> actionCases()
         {.name = "consoleStart", .tool = EdgeTool::console, .control = QStringLiteral("Start"),
          .after = QStringLiteral("Stop"),
          .ended = [](PanelActions& t) { return t.environment().consoleLogsModel()->isStreamRunning(); }},
+        // The route goes: the keyboard goes to the drop zone that loads another, never to the
+        // running route's Stop.
+        {.name = "locationUnloadRoute", .tool = EdgeTool::location, .prepare = startRoute,
+         .control = QStringLiteral("Unload route"), .after = QStringLiteral("Choose GPX\u2026")},
+        // The new key's row has the keyboard once the form goes.
+        {.name = "userDefaultsAdd", .tool = EdgeTool::userDefaults,
+         .prepare =
+             [](PanelActions& t) {
+                 ASSERT_NO_FATAL_FAILURE(newKeyForm(t, QStringLiteral("Added")));
+                 t.focusControl(QStringLiteral("New value"));
+                 type(QStringLiteral("yes"));
+             },
+         .control = QStringLiteral("Add"), .held = {"spawn"}, .after = QStringLiteral("Preferences"),
+         .check = [](PanelActions& t) { EXPECT_EQ(currentKey(t), QStringLiteral("Added")); }},
+        // Return on the form's Bool switch adds the key as the switch shows it.
+        {.name = "userDefaultsAddBoolByReturn", .tool = EdgeTool::userDefaults,
+         .prepare =
+             [](PanelActions& t) {
+                 ASSERT_NO_FATAL_FAILURE(newKeyForm(t, QStringLiteral("Flag")));
+                 auto* kind = qobject_cast<QComboBox*>(t.focusControl(QStringLiteral("Type")));
+                 ASSERT_TRUE(kind);
+                 const int boolean = kind->findText(QStringLiteral("Bool"));
+                 ASSERT_GE(boolean, 0);
+                 kind->setCurrentIndex(boolean);
+                 emit kind->activated(boolean);
+                 ASSERT_TRUE(quiet());
+             },
+         .control = QStringLiteral("Value"), .after = QStringLiteral("Preferences"),
+         .act = [](PanelActions& t) {
+             t.focusControl(QStringLiteral("Value"));
+             press(Qt::Key_Return);
+         },
+         .check =
+             [](PanelActions& t) {
+                 const std::optional<StructuredValue> stored = storedValue(t, QStringLiteral("Flag"));
+                 ASSERT_TRUE(stored) << "Return did not add the key";
+                 EXPECT_EQ(stored->asBoolean() ? std::optional<bool>(*stored->asBoolean()) : std::nullopt,
+                           std::optional<bool>(false));
+             }},
+        // The deleted key's row goes: the keyboard is on the list, on the row that took its place.
+        {.name = "userDefaultsDeleteKey", .tool = EdgeTool::userDefaults, .control = QStringLiteral("Preferences"),
+         .held = {"spawn"}, .confirms = true,
+         .act =
+             [](PanelActions& t) {
+                 auto* list = qobject_cast<QAbstractItemView*>(t.focusControl(QStringLiteral("Preferences")));
+                 ASSERT_TRUE(list);
+                 auto* view = t.panel()->findChild<UserDefaultsView*>();
+                 list->setCurrentIndex(view->keyRows()->rows().indexOf(QStringLiteral("FontSize")));
+                 t.answerMenuWith(QStringLiteral("Delete Key\u2026"));
+                 QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), list->mapToGlobal(QPoint()));
+                 QApplication::sendEvent(list, &menuKey);
+             },
+         .check =
+             [](PanelActions& t) {
+                 EXPECT_FALSE(storedValue(t, QStringLiteral("FontSize")));
+                 EXPECT_FALSE(currentKey(t).isEmpty()) << "the list has no current row: it shows no mark";
+             }},
+        // Back at the container's root: the listing has the keyboard, on the folder just left.
+        {.name = "sandboxBack", .tool = EdgeTool::sandbox,
+         .prepare = [](PanelActions& t) { sandboxOn(t, {QStringLiteral("Documents")}, QStringLiteral("Welcome.txt")); },
+         .control = QStringLiteral("Back"), .after = QStringLiteral("Sandbox items"),
+         .check =
+             [](PanelActions& t) {
+                 auto* list = qobject_cast<QAbstractItemView*>(shownControl(*t.panel(), QStringLiteral("Sandbox items")));
+                 ASSERT_TRUE(list);
+                 EXPECT_EQ(list->currentIndex().data().toString(), QStringLiteral("Documents"));
+             }},
+        // Cancel goes with the run: the keyboard goes back to the Run that started it, never to
+        // another scenario's Run.
+        {.name = "scenariosRunCancel", .tool = EdgeTool::scenarios,
+         .prepare =
+             [](PanelActions& t) {
+                 storeScenarios(t, {QStringLiteral("First"), QStringLiteral("Second")},
+                                {ScenarioStepKind(K::SetAppearance{SimulatorAppearance::dark})});
+             },
+         .control = QStringLiteral("Cancel"), .held = {"ui"}, .after = QStringLiteral("Run First"),
+         .during = QStringLiteral("Cancel"),
+         .act =
+             [](PanelActions& t) {
+                 t.focusControl(QStringLiteral("Run First"));
+                 press(Qt::Key_Space);
+                 ASSERT_TRUE(eventually([&] { return t.m_gate.held() > 0; }, "the run to start"));
+                 t.focusControl(QStringLiteral("Cancel"));
+                 press(Qt::Key_Space);
+             }},
+        // The dashboard goes: the keyboard goes to the workspace's row in the list.
+        {.name = "workspacesBackToTheList", .tool = EdgeTool::workspaces,
+         .prepare =
+             [](PanelActions& t) {
+                 storeWorkspaces(t, {QStringLiteral("First"), QStringLiteral("Second")});
+                 const Workspace second = t.environment().workspaces().store().workspaces().last();
+                 t.environment().showWorkspaceDashboard({second.id, second.name, {EdgeTool::apps}});
+                 ASSERT_TRUE(quiet());
+             },
+         .control = QStringLiteral("Back to Workspaces"), .after = QStringLiteral("Open Second")},
+        // The last row goes: the row before it has the keyboard, itself (its only control removes it).
+        {.name = "filesRemoveTheLastRow", .tool = EdgeTool::files,
+         .prepare = [](PanelActions& t) { dropFiles(t, {QStringLiteral("first.txt"), QStringLiteral("second.txt")}); },
+         .control = QStringLiteral("Remove second.txt"), .after = QStringLiteral("first.txt")},
+        // The Quick Action added has the keyboard, not the Simulators section below.
+        {.name = "settingsAddTheSixthQuickAction", .tool = EdgeTool::settings,
+         .prepare =
+             [](PanelActions& t) {
+                 t.environment().toolbarState().setQuickActions(
+                     {EdgeTool::files, EdgeTool::sandbox, EdgeTool::apps, EdgeTool::appData, EdgeTool::push});
+                 ASSERT_TRUE(quiet());
+             },
+         .control = QStringLiteral("Add Quick Action"), .after = QStringLiteral("Quick Action 6: Location"),
+         .menuItem = QStringLiteral("Location"), .smallScreen = true},
+        // A Quick Action's row goes: the neighbour row has the keyboard, itself, not Add Quick Action.
+        {.name = "settingsRemoveAQuickAction", .tool = EdgeTool::settings,
+         .prepare =
+             [](PanelActions& t) {
+                 t.environment().toolbarState().setQuickActions({EdgeTool::files, EdgeTool::sandbox});
+                 ASSERT_TRUE(quiet());
+             },
+         .control = QStringLiteral("Remove Files Quick Access"), .after = QStringLiteral("Quick Action 1: Sandbox"),
+         .smallScreen = true},
+        // Ctrl+Return sends while the panel itself has the keyboard (a click on a caption put it there).
+        {.name = "pushSendFromThePanel", .tool = EdgeTool::push, .control = QStringLiteral("Send"),
+         .after = inThePanel,
+         .act =
+             [](PanelActions& t) {
+                 QLabel* caption = nullptr;
+                 for (QLabel* label : t.panel()->findChildren<QLabel*>())
+                     if (label->isVisible() && label->text() == QLatin1String("Presets"))
+                         caption = label;
+                 ASSERT_TRUE(caption);
+                 clickThroughWindow(caption);
+                 ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == t.panel(); }, "the panel's keyboard"));
+                 press(Qt::Key_Return, Qt::ControlModifier);
+             },
+         .check = [](PanelActions& t) { EXPECT_FALSE(t.environment().pushSender().recents().isEmpty()) << "nothing sent"; }},
     };
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Return in a confirmation that deletes, resets, clears or replaces must press Cancel: as the
-// confirmation opens, and also once Tab has taken the focus to the destructive button.
+// Return in a confirmation that deletes, resets, clears or replaces presses Cancel as the
+// confirmation opens; once Tab has taken the focus to the destructive button, Return presses that
+// button, as it presses the focused button everywhere.
 
 #include "RunEventsUntil.h"
 #include "TestSupport.h"
@@ -64,27 +65,38 @@ struct DestructiveConfirmation {
     std::function<bool()> acted; // whether the destructive action ran
 };
 
-// Each confirmation twice: Return as it opens, then Return once Tab has reached its destructive button.
-inline void expectReturnCancels(const std::vector<DestructiveConfirmation>& confirmations)
+// Return as each confirmation opens presses Cancel; once Tab has reached the destructive button of
+// the first, Return presses that button, which then acts (the others would act alike: the key is
+// the application's, not the tool's).
+inline void expectReturnPressesTheFocusedButton(const std::vector<DestructiveConfirmation>& confirmations)
 {
+    const auto returnIn = [](const DestructiveConfirmation& confirmation, const QString& tabTo) {
+        bool shown = false;
+        confirmation.open([&](QMessageBox& box) {
+            shown = true;
+            EXPECT_EQ(defaultButtonTitle(box), QStringLiteral("Cancel"));
+            EXPECT_EQ(pressReturn(box, tabTo), tabTo.isEmpty() ? QStringLiteral("Cancel") : tabTo);
+        });
+        EXPECT_TRUE(shown) << "the confirmation did not open";
+    };
     for (const DestructiveConfirmation& confirmation : confirmations) {
-        for (const QString& tabTo : {QString(), confirmation.destructive}) {
-            SCOPED_TRACE(confirmation.name + (tabTo.isEmpty() ? ", Return as it opens" : ", Return after Tab"));
-            bool shown = false;
-            confirmation.open([&](QMessageBox& box) {
-                shown = true;
-                EXPECT_EQ(defaultButtonTitle(box), QStringLiteral("Cancel"));
-                EXPECT_EQ(pressReturn(box, tabTo), QStringLiteral("Cancel"));
-            });
-            EXPECT_TRUE(shown) << "the confirmation did not open";
-            // A span in which nothing may happen: Return chose Cancel, so no answer is on its way.
-            const bool acted = runEventsUntil(confirmation.acted, 150);
-            EXPECT_FALSE(acted) << "Return pressed " << confirmation.destructive.toStdString();
-            if (acted)
-                return; // what the rest would ask about may be gone
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        SCOPED_TRACE(confirmation.name + ", Return as it opens");
+        returnIn(confirmation, {});
+        // A span in which nothing may happen: Return chose Cancel, so no answer is on its way.
+        const bool acted = runEventsUntil(confirmation.acted, 150);
+        EXPECT_FALSE(acted) << "Return pressed " << confirmation.destructive.toStdString();
+        if (acted)
+            return; // what the rest would ask about may be gone
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    if (confirmations.empty())
+        return;
+    const DestructiveConfirmation& first = confirmations.front();
+    SCOPED_TRACE(first.name + ", Return after Tab");
+    returnIn(first, first.destructive);
+    EXPECT_TRUE(eventually(first.acted, "the destructive action to run"))
+        << "Return on the focused " << first.destructive.toStdString() << " did not press it";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace quorvel::test

@@ -341,7 +341,7 @@ TEST_F(AppDataPanel, InstallOverAsksWithoutTheResetsWarning)
     EXPECT_EQ(model->pendingPlan()->source, AppDataInstallSource::chosenApp(built));
 }
 
-TEST_F(AppDataPanel, ReturnNeverConfirmsADestructiveDialog)
+TEST_F(AppDataPanel, ReturnPressesCancelUntilTabReachesTheDestructiveButton)
 {
     nextChoice = builtNotes();
     const auto asking = [&](QPushButton* button) {
@@ -354,7 +354,7 @@ TEST_F(AppDataPanel, ReturnNeverConfirmsADestructiveDialog)
     const auto acted = [&] {
         return model->isBusy() || living.count("terminate") + living.count("uninstall") + living.count("install") != 0;
     };
-    expectReturnCancels({
+    expectReturnPressesTheFocusedButton({
         {.name = "Reset App Data",
          .destructive = "Reset App Data",
          .open = asking(view->resetButton()),

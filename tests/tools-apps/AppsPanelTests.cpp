@@ -806,13 +806,13 @@ TEST(AppsPanel, UninstallAsksAboutTheAppTheKeyboardMovedTo)
     EXPECT_EQ(fixture.model->pendingUninstall()->app.bundleIdentifier, "com.example.plain");
 }
 
-TEST(AppsPanel, ReturnNeverConfirmsADestructiveDialog)
+TEST(AppsPanel, ReturnPressesCancelUntilTabReachesTheDestructiveButton)
 {
     PanelFixture fixture;
     fixture.selection->selectSimulator(phoneUDID);
     fixture.show();
     fixture.click(fixture.view->row("com.example.notes"));
-    expectReturnCancels({
+    expectReturnPressesTheFocusedButton({
         {.name = "Uninstall Notes?",
          .destructive = "Uninstall",
          .open =
@@ -826,7 +826,8 @@ TEST(AppsPanel, ReturnNeverConfirmsADestructiveDialog)
                  return fixture.simctl.count("uninstall") != 0;
              }},
     });
-    EXPECT_TRUE(fixture.view->row("com.example.notes"));
+    // Return on the focused Uninstall uninstalled the app.
+    EXPECT_TRUE(eventually([&] { return !fixture.view->row("com.example.notes"); }, "the row to go"));
 }
 
 TEST(AppsPanel, InstallsFromTheChooserOrADrop)

@@ -470,12 +470,12 @@ TEST_F(Panel, ClearingRecentsAsksFirstAndRemovesTheKey)
     EXPECT_EQ(favoriteRows(), QStringList{"myapp://fav"});
 }
 
-TEST_F(Panel, ReturnNeverConfirmsADestructiveDialog)
+TEST_F(Panel, ReturnPressesCancelUntilTabReachesTheDestructiveButton)
 {
     choose(phoneUDID);
     show();
     openFromField("myapp://one");
-    expectReturnCancels({
+    expectReturnPressesTheFocusedButton({
         {.name = "Clear all recent URLs?",
          .destructive = "Clear Recent URLs",
          .open =
@@ -490,7 +490,8 @@ TEST_F(Panel, ReturnNeverConfirmsADestructiveDialog)
                  return recentRows() != QStringList{"myapp://one"};
              }},
     });
-    EXPECT_TRUE(defaults->contains(DeepLinkHistoryStore::key()));
+    // Return on the focused Clear Recent URLs cleared them.
+    EXPECT_FALSE(defaults->contains(DeepLinkHistoryStore::key()));
 }
 
 TEST_F(Panel, ARefusedCopyShowsTheErrorAlertEachTime)

@@ -289,7 +289,7 @@ TEST_F(LocationViews, ThePresetEditorSavesOnlyWhatPasses)
     EXPECT_EQ(model->presets()[0].label, "Park");
 }
 
-TEST_F(LocationViews, ReturnNeverConfirmsClearingTheRecents)
+TEST_F(LocationViews, ReturnPressesCancelUntilTabReachesClearRecents)
 {
     // The view's own message box this time.
     view = std::make_unique<LocationSimulatorView>(*model, LocationSimulatorView::Options{});
@@ -298,7 +298,7 @@ TEST_F(LocationViews, ReturnNeverConfirmsClearingTheRecents)
     processEvents();
     await(model->setLocation());
     processEvents();
-    expectReturnCancels({{.name = "Clear all recent locations?",
+    expectReturnPressesTheFocusedButton({{.name = "Clear all recent locations?",
                           .destructive = "Clear Recent Locations",
                           .open =
                               [&](const std::function<void(QMessageBox&)>& whileShown) {

@@ -300,12 +300,12 @@ TEST(PrivacyPanelTest, resetAllAsksFirstAndNamesItsTarget)
               QStringLiteral("Reset all permissions for com.example.Notes. It will ask again on next use."));
 }
 
-TEST(PrivacyPanelTest, returnNeverConfirmsADestructiveDialog)
+TEST(PrivacyPanelTest, returnPressesCancelUntilTabReachesTheDestructiveButton)
 {
     PrivacyPanelFixture f;
     f.launchWithTarget();
     f.show();
-    expectReturnCancels({
+    expectReturnPressesTheFocusedButton({
         {.name = "Reset all permissions?",
          .destructive = "Reset All Permissions",
          .open =

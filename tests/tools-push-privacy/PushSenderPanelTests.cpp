@@ -209,13 +209,13 @@ TEST(PushSenderPanelTest, clearingAsksFirst)
     EXPECT_FALSE(f.defaults->contains(PushHistoryStore::key));
 }
 
-TEST(PushSenderPanelTest, returnNeverConfirmsADestructiveDialog)
+TEST(PushSenderPanelTest, returnPressesCancelUntilTabReachesTheDestructiveButton)
 {
     PanelFixture f;
     f.launchWithTarget();
     f.show();
     await(f.model->send());
-    expectReturnCancels({
+    expectReturnPressesTheFocusedButton({
         {.name = "Clear recent notifications?",
          .destructive = "Clear Recent Notifications",
          .open =
@@ -230,7 +230,8 @@ TEST(PushSenderPanelTest, returnNeverConfirmsADestructiveDialog)
                  return f.view->recentRows().size() != 1;
              }},
     });
-    EXPECT_TRUE(f.defaults->contains(PushHistoryStore::key));
+    // Return on the focused Clear Recent Notifications cleared them.
+    EXPECT_FALSE(f.defaults->contains(PushHistoryStore::key));
 }
 
 TEST(PushSenderPanelTest, ctrlReturnSendsOnlyWhenSendIsEnabled)

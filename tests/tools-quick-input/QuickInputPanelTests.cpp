@@ -434,8 +434,9 @@ TEST_F(QuickInputPanelTest, DeletingAsksFirstAndTakesTheProfileAndItsSecrets)
     EXPECT_EQ(view->deleteConfirmation(), nullptr);
     EXPECT_EQ(model->profiles().size(), 1);
 
-    // Return takes Cancel, also once Tab has reached "Delete Profile".
-    expectReturnCancels({{.name = "Delete Work?",
+    // Return takes Cancel as the confirmation opens; once Tab has reached "Delete Profile", Return
+    // deletes.
+    expectReturnPressesTheFocusedButton({{.name = "Delete Work?",
                           .destructive = "Delete Profile",
                           .open =
                               [&](const std::function<void(QMessageBox&)>& whileShown) {
@@ -446,11 +447,6 @@ TEST_F(QuickInputPanelTest, DeletingAsksFirstAndTakesTheProfileAndItsSecrets)
                                   settle();
                               },
                           .acted = [&] { return model->profiles().isEmpty(); }}});
-
-    view->deleteButton()->click();
-    settle();
-    ASSERT_NE(view->deleteConfirmation(), nullptr);
-    buttonTitled(view->deleteConfirmation(), "Delete Profile")->click();
     WAIT_UNTIL(secrets->items().isEmpty());
     // The secret goes on a worker thread; the delete ends once its answer is back.
     ASSERT_TRUE(finishBackgroundWork());

@@ -732,14 +732,14 @@ TEST_F(Page, TheDeleteKeyAsksFirstAndNeverForATopLevelFolder)
     EXPECT_EQ(rows(), QStringList({"a.txt", "link"}));
 }
 
-TEST_F(Page, ReturnNeverConfirmsADestructiveDialog)
+TEST_F(Page, ReturnPressesCancelUntilTabReachesTheDestructiveButton)
 {
     realModalAlerts = true;
     makePage();
     openDocuments();
     writeFile(folder.filePath("mac/two.txt"), "22");
     replacementChoice = folder.filePath("mac/two.txt");
-    expectReturnCancels({
+    expectReturnPressesTheFocusedButton({
         {.name = "Delete \"a.txt\"?",
          .destructive = "Delete",
          .open =

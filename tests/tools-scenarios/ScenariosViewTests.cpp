@@ -394,11 +394,11 @@ TEST_F(PanelTest, ProgressAfterTheRunViewReplacedTheLibraryTouchesNoRowOfIt)
     EXPECT_EQ(view->rows().size(), 3) << "the library comes back with the result";
 }
 
-TEST_F(PanelTest, ReturnNeverConfirmsARunOrADelete)
+TEST_F(PanelTest, ReturnPressesCancelUntilTabReachesRunOrDelete)
 {
     store({definitionOf("Links", {K::OpenDeepLink{"myapp://cart"}})});
     makeView();
-    expectReturnCancels({
+    expectReturnPressesTheFocusedButton({
         {.name = "Run Scenario",
          .destructive = "Run Scenario",
          .open =

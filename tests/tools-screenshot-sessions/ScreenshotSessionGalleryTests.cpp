@@ -525,14 +525,14 @@ TEST_F(GalleryFixture, deleteAsksWithTheCountThenRemovesAndRenumbers)
 }
 
 // The gallery's Delete and the panel's Start New Session, which removes the kept session.
-TEST_F(GalleryFixture, returnNeverConfirmsADestructiveDialog)
+TEST_F(GalleryFixture, returnPressesCancelUntilTabReachesTheDestructiveButton)
 {
     keepSession(2);
     const QUuid kept = controller->session()->id;
     makeGallery();
     ScreenshotSessionPanelView panel(*controller, {});
     panel.show();
-    expectReturnCancels({
+    expectReturnPressesTheFocusedButton({
         {.name = "Delete this screenshot?",
          .destructive = "Delete",
          .open =

@@ -912,14 +912,14 @@ TEST(UserDefaultsPanelTest, clearAllConfirmsForTheTargetItNamed)
     EXPECT_FALSE(f.view->clearAllAction()->isEnabled()) << "nothing left to clear";
 }
 
-TEST(UserDefaultsPanelTest, returnNeverConfirmsADestructiveDialog)
+TEST(UserDefaultsPanelTest, returnPressesCancelUntilTabReachesTheDestructiveButton)
 {
     PanelFixture f;
     f.showLoaded();
     const auto acted = [&] {
         return f.defaultsTool.count("delete") != 0;
     };
-    expectReturnCancels({
+    expectReturnPressesTheFocusedButton({
         {.name = "Delete Name?",
          .destructive = "Delete Key",
          .open =

@@ -199,11 +199,11 @@ TEST_F(WorkspacesListTest, DeletingAsksFirstAndActsOnTheWorkspaceItWasAskedFor)
     EXPECT_EQ(model->store().workspaces().size(), 1);
 }
 
-TEST_F(WorkspacesListTest, ReturnNeverConfirmsADestructiveDialog)
+TEST_F(WorkspacesListTest, ReturnPressesCancelUntilTabReachesTheDestructiveButton)
 {
     const Workspace only = Workspace::make({.name = "Only"});
     makeModel({only});
-    expectReturnCancels({
+    expectReturnPressesTheFocusedButton({
         {.name = "Delete this Workspace?",
          .destructive = "Delete",
          .open =

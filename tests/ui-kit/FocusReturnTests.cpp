@@ -1,7 +1,8 @@
-// Where the keyboard goes when the control that has it is busy or goes away: it waits in the window,
-// where no key acts, and comes back to the control, its copy made anew, the neighbour row or a
-// control that shares its place; never to the next control in the chain (a Close button first of
-// all, a destructive one, another row's button). The person moving it ends the wait.
+// Where the keyboard goes when the control that has it is busy or goes away: a busy control keeps it
+// (or a control that shares its place stands in) until its work ends; a control that goes leaves it
+// waiting in the window until its copy made anew, the neighbour row or a control that took its
+// place takes it; never the next control in the chain (a Close button first of all, a destructive
+// one, another row's button). The person moving it ends the wait.
 
 #include "RunEventsUntil.h"
 
@@ -91,7 +92,8 @@ void activate(QWidget* window)
 
 struct ReturnCase {
     std::string name;
-    // What happens once `busy` has the keyboard; `during` names where it is meanwhile (none: not asked).
+    // What happens once `busy` has the keyboard; `during` names where it is meanwhile (none: not asked;
+    // the window where it waits there).
     std::function<void(const Parts&)> steps;
     std::function<QWidget*(const Parts&)> during;
     // What ends the work.
@@ -123,7 +125,7 @@ void disable(QWidget* widget)
 
 } // namespace
 
-TEST_P(FocusReturnTest, theKeyboardWaitsInTheWindowAndComesBackToTheRightControl)
+TEST_P(FocusReturnTest, theKeyboardStaysWithTheBusyControlOrComesBackToTheRightOne)
 {
     Theme::useForApplication();
     Window window;
@@ -149,7 +151,9 @@ TEST_P(FocusReturnTest, theKeyboardWaitsInTheWindowAndComesBackToTheRightControl
     c.steps(parts);
     if (c.during) {
         QWidget* meanwhile = c.during(parts);
-        EXPECT_TRUE(test::eventually([&] { return window.focusWidget() == meanwhile; }, "the keyboard's place meanwhile"))
+        EXPECT_TRUE(test::eventually(
+            [&] { return window.focusWidget() == meanwhile && QApplication::focusWidget() == meanwhile; },
+            "the keyboard's place meanwhile"))
             << "meanwhile the keyboard is on " << describe(window.focusWidget()) << ", not on " << describe(meanwhile);
     }
     c.ends(parts);
@@ -183,7 +187,7 @@ const auto onRowA = [](const Parts& p) { p.button(QStringLiteral("Load a"))->set
 INSTANTIATE_TEST_SUITE_P(
     Cases, FocusReturnTest,
     ::testing::Values(
-        ReturnCase{"backAfterTheButtonsOwnWork", [](const Parts& p) { disable(p.busy); }, inTheWindow,
+        ReturnCase{"backAfterTheButtonsOwnWork", [](const Parts& p) { disable(p.busy); }, on(&Parts::busy),
                    [](const Parts& p) { p.busy->setEnabled(true); }, on(&Parts::busy)},
         ReturnCase{"backWhenEnabledInTheSameTurn",
                    [](const Parts& p) {
@@ -196,13 +200,13 @@ INSTANTIATE_TEST_SUITE_P(
                        disable(p.busy);
                        disable(p.next);
                    },
-                   inTheWindow,
+                   on(&Parts::busy),
                    [](const Parts& p) {
                        p.next->setEnabled(true);
                        p.busy->setEnabled(true);
                    },
                    on(&Parts::busy)},
-        ReturnCase{"backAfterItsContainerWasBusy", [](const Parts& p) { disable(p.box); }, inTheWindow,
+        ReturnCase{"backAfterItsContainerWasBusy", [](const Parts& p) { disable(p.box); }, on(&Parts::busy),
                    [](const Parts& p) { p.box->setEnabled(true); }, on(&Parts::busy)},
         ReturnCase{"backAfterWorkStartedFromAnotherWindow",
                    [](const Parts& p) {
@@ -212,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                        p.dialog->hide();
                        activate(p.window);
                    },
-                   inTheWindow, [](const Parts& p) { p.box->setEnabled(true); }, on(&Parts::busy)},
+                   on(&Parts::busy), [](const Parts& p) { p.box->setEnabled(true); }, on(&Parts::busy)},
         ReturnCase{"staysWhereThePersonMovedItMeanwhile",
                    [](const Parts& p) {
                        disable(p.busy);
@@ -251,7 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                        delete p.busy;
                        disable(p.add(QStringLiteral("Set Location"), p.box));
                    },
-                   inTheWindow, [](const Parts& p) { p.button(QStringLiteral("Set Location"))->setEnabled(true); },
+                   named("Set Location"),
+                   [](const Parts& p) { p.button(QStringLiteral("Set Location"))->setEnabled(true); },
                    named("Set Location")},
         ReturnCase{"toTheRestOfItsRowMadeAnew",
                    [](const Parts& p) {

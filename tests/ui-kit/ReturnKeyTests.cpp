@@ -1,7 +1,8 @@
 // Return and Enter press the push or tool button that has the keyboard, ahead of a dialog's default
-// button and of an editor's own Return shortcut; where a field or a check box has the keyboard, the
-// default (or the shortcut) answers as before. Space stays with the button that has the keyboard,
-// ahead of a window's Space shortcut.
+// button and of an editor's own Return shortcut, in a confirmation too; where a field, a check box or
+// a switch has the keyboard, the default (or the shortcut) answers as before, and in a form inside a
+// panel the form's default button. Space stays with the button that has the keyboard, ahead of a
+// window's Space shortcut.
 
 #include "RunEventsUntil.h"
 
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
@@ -28,20 +30,33 @@
 namespace quorvel {
 namespace {
 
-// A sheet with a default button, or an editor whose Return shortcut saves (as the panels' editors do).
+// An on/off switch: a checkable button that is neither a push nor a tool button.
+class Switch : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+};
+
+// A sheet with a default button, an editor whose Return shortcut saves (as the panels' editors do),
+// or a form inside a panel whose Save is its default button.
 struct Form {
     QWidget* window;
     QLineEdit* field;
     QCheckBox* box;
+    Switch* toggle;
     QToolButton* tool;
     QPushButton* cancel;
     QPushButton* save; // the default
     QStringList pressed;
 };
 
+enum class Kind { sheet, editor, form };
+
 struct KeyCase {
     std::string name;
-    bool dialog; // a sheet with a default button, else an editor with a Return shortcut
+    Kind kind;
     std::function<QWidget*(Form&)> focused;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
@@ -63,23 +78,32 @@ TEST_P(ReturnKeyTest, returnPressesTheFocusedButtonElseTheDefault)
     const KeyCase& c = GetParam();
     QDialog dialog;
     QWidget editor;
-    Form form{c.dialog ? static_cast<QWidget*>(&dialog) : &editor, nullptr, nullptr, nullptr, nullptr, nullptr, {}};
-    auto* row = new QHBoxLayout(form.window);
-    form.field = new QLineEdit(form.window);
-    form.box = new QCheckBox(QStringLiteral("Secret"), form.window);
-    form.tool = new QToolButton(form.window);
-    form.cancel = new QPushButton(QStringLiteral("Cancel"), form.window);
-    form.save = new QPushButton(QStringLiteral("Save"), form.window);
+    // A panel holding the form: the form's default is its own, not a dialog's.
+    QWidget panel;
+    auto* formPart = new QWidget(&panel);
+    (new QHBoxLayout(&panel))->addWidget(formPart);
+    QWidget* parts = c.kind == Kind::sheet ? static_cast<QWidget*>(&dialog) : c.kind == Kind::editor ? &editor : formPart;
+    Form form{parts->window(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, {}};
+    auto* row = new QHBoxLayout(parts);
+    form.field = new QLineEdit(parts);
+    form.box = new QCheckBox(QStringLiteral("Secret"), parts);
+    form.toggle = new Switch(parts);
+    form.toggle->setCheckable(true);
+    form.toggle->setFocusPolicy(Qt::StrongFocus);
+    form.tool = new QToolButton(parts);
+    form.cancel = new QPushButton(QStringLiteral("Cancel"), parts);
+    form.save = new QPushButton(QStringLiteral("Save"), parts);
     for (QWidget* part : {static_cast<QWidget*>(form.field), static_cast<QWidget*>(form.box),
-                          static_cast<QWidget*>(form.tool), static_cast<QWidget*>(form.cancel),
-                          static_cast<QWidget*>(form.save)})
+                          static_cast<QWidget*>(form.toggle), static_cast<QWidget*>(form.tool),
+                          static_cast<QWidget*>(form.cancel), static_cast<QWidget*>(form.save)})
         row->addWidget(part);
     form.tool->setFocusPolicy(Qt::StrongFocus);
     QObject::connect(form.tool, &QToolButton::clicked, [&form] { form.pressed << QStringLiteral("tool"); });
     QObject::connect(form.cancel, &QPushButton::clicked, [&form] { form.pressed << QStringLiteral("Cancel"); });
     QObject::connect(form.save, &QPushButton::clicked, [&form] { form.pressed << QStringLiteral("Save"); });
     QObject::connect(form.box, &QCheckBox::toggled, [&form] { form.pressed << QStringLiteral("box"); });
-    if (c.dialog) {
+    QObject::connect(form.toggle, &Switch::toggled, [&form] { form.pressed << QStringLiteral("switch"); });
+    if (c.kind != Kind::editor) {
         form.cancel->setAutoDefault(false);
         form.save->setDefault(true);
     } else {
@@ -108,25 +132,59 @@ TEST_P(ReturnKeyTest, returnPressesTheFocusedButtonElseTheDefault)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReturnKeyTest,
     ::testing::Values(
-        KeyCase{"sheetsFocusedCancel", true, [](Form& f) -> QWidget* { return f.cancel; }, Qt::Key_Return,
+        KeyCase{"sheetsFocusedCancel", Kind::sheet, [](Form& f) -> QWidget* { return f.cancel; }, Qt::Key_Return,
                 Qt::NoModifier, QStringLiteral("Cancel")},
-        KeyCase{"sheetsFocusedToolButton", true, [](Form& f) -> QWidget* { return f.tool; }, Qt::Key_Return,
+        KeyCase{"sheetsFocusedToolButton", Kind::sheet, [](Form& f) -> QWidget* { return f.tool; }, Qt::Key_Return,
                 Qt::NoModifier, QStringLiteral("tool")},
-        KeyCase{"sheetsFieldLeavesReturnToTheDefault", true, [](Form& f) -> QWidget* { return f.field; },
+        KeyCase{"sheetsFieldLeavesReturnToTheDefault", Kind::sheet, [](Form& f) -> QWidget* { return f.field; },
                 Qt::Key_Return, Qt::NoModifier, QStringLiteral("Save")},
-        KeyCase{"sheetsCheckBoxLeavesReturnToTheDefault", true, [](Form& f) -> QWidget* { return f.box; },
+        KeyCase{"sheetsCheckBoxLeavesReturnToTheDefault", Kind::sheet, [](Form& f) -> QWidget* { return f.box; },
                 Qt::Key_Return, Qt::NoModifier, QStringLiteral("Save")},
-        KeyCase{"editorsFocusedCancelBeatsItsShortcut", false, [](Form& f) -> QWidget* { return f.cancel; },
+        KeyCase{"editorsFocusedCancelBeatsItsShortcut", Kind::editor, [](Form& f) -> QWidget* { return f.cancel; },
                 Qt::Key_Return, Qt::NoModifier, QStringLiteral("Cancel")},
-        KeyCase{"editorsFocusedCancelByEnterOnTheKeypad", false, [](Form& f) -> QWidget* { return f.cancel; },
+        KeyCase{"editorsFocusedCancelByEnterOnTheKeypad", Kind::editor, [](Form& f) -> QWidget* { return f.cancel; },
                 Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("Cancel")},
-        KeyCase{"editorsFieldLeavesReturnToItsShortcut", false, [](Form& f) -> QWidget* { return f.field; },
+        KeyCase{"editorsFieldLeavesReturnToItsShortcut", Kind::editor, [](Form& f) -> QWidget* { return f.field; },
                 Qt::Key_Return, Qt::NoModifier, QStringLiteral("Save")},
-        KeyCase{"editorsFocusedCancelKeepsSpaceFromTheWindowsShortcut", false,
+        KeyCase{"editorsFocusedCancelKeepsSpaceFromTheWindowsShortcut", Kind::editor,
                 [](Form& f) -> QWidget* { return f.cancel; }, Qt::Key_Space, Qt::NoModifier, QStringLiteral("Cancel")},
-        KeyCase{"editorsCheckBoxKeepsSpaceFromTheWindowsShortcut", false, [](Form& f) -> QWidget* { return f.box; },
-                Qt::Key_Space, Qt::NoModifier, QStringLiteral("box")}),
+        KeyCase{"editorsCheckBoxKeepsSpaceFromTheWindowsShortcut", Kind::editor, [](Form& f) -> QWidget* { return f.box; },
+                Qt::Key_Space, Qt::NoModifier, QStringLiteral("box")},
+        KeyCase{"sheetsSwitchLeavesReturnToTheDefault", Kind::sheet, [](Form& f) -> QWidget* { return f.toggle; },
+                Qt::Key_Return, Qt::NoModifier, QStringLiteral("Save")},
+        KeyCase{"formsSwitchPressesTheFormsDefault", Kind::form, [](Form& f) -> QWidget* { return f.toggle; },
+                Qt::Key_Return, Qt::NoModifier, QStringLiteral("Save")},
+        KeyCase{"formsCheckBoxPressesTheFormsDefault", Kind::form, [](Form& f) -> QWidget* { return f.box; },
+                Qt::Key_Return, Qt::NoModifier, QStringLiteral("Save")},
+        KeyCase{"formsFocusedCancel", Kind::form, [](Form& f) -> QWidget* { return f.cancel; }, Qt::Key_Return,
+                Qt::NoModifier, QStringLiteral("Cancel")},
+        KeyCase{"formsSwitchTakesSpace", Kind::form, [](Form& f) -> QWidget* { return f.toggle; }, Qt::Key_Space,
+                Qt::NoModifier, QStringLiteral("switch")}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+// A confirmation that defaults to Cancel: Return presses Cancel as it opens, and the button Tab took
+// the keyboard to once it is there, the destructive one too.
+TEST(ReturnKeyAlert, returnPressesTheAlertsFocusedButton)
+{
+    Theme::useForApplication();
+    for (const bool tabbed : {false, true}) {
+        SCOPED_TRACE(tabbed ? "once Tab reached Delete" : "as it opens");
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Delete this scenario?"), QString());
+        QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.show();
+        box.activateWindow();
+        ASSERT_TRUE(test::eventually([&] { return box.isActiveWindow(); }, "the confirmation in front"));
+        if (tabbed)
+            remove->setFocus(Qt::TabFocusReason);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box.clickedButton(), tabbed ? remove : cancel);
+    }
+}
 
 } // namespace quorvel
 

@@ -494,8 +494,6 @@ void AppDataResetView::syncConfirmation()
                                                                                           : QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    confirm->setAutoDefault(false);
     box->setEscapeButton(cancel);
     const QUuid planID = pending->id;
     connect(box, &QDialog::finished, this, [this, box, confirm, planID] {

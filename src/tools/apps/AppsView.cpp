@@ -824,8 +824,6 @@ void AppsView::renderConfirmation()
     QPushButton* uninstall = box->addButton(QStringLiteral("Uninstall"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    uninstall->setAutoDefault(false);
     box->setEscapeButton(cancel);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::buttonClicked, this, [this, box, uninstall](QAbstractButton* clicked) {

@@ -11,6 +11,7 @@
 
 #include "ui-kit/AccessibleRows.h"
 #include "ui-kit/ElidedLabel.h"
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SearchField.h"
 #include "ui-kit/SymbolTable.h"
@@ -124,6 +125,8 @@ DataInspectorView::DataInspectorView(DataInspectorViewModel& model, std::functio
     m_close->setFont(Theme::systemFont(12));
     m_close->setFlat(true);
     m_close->setAutoDefault(false);
+    // The keyboard of a control that goes (Save, once saved) never falls to Close.
+    FocusReturn::markDestructive(m_close);
     connect(m_close, &QPushButton::clicked, this, &DataInspectorView::close);
     header->addWidget(m_close);
     column->addLayout(header);

@@ -23,6 +23,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -80,6 +82,15 @@ public:
         beginResetModel();
         m_rows = rows;
         endResetModel();
+    }
+    // A further page: the rows shown stay, and so do the grid's current row and place.
+    void appendRows(const SQLiteInspector::Page& rows)
+    {
+        if (rows.isEmpty())
+            return;
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size()) - 1);
+        m_rows.append(rows);
+        endInsertRows();
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -211,11 +222,14 @@ QCoro::Task<void> SQLiteTableView::loadPage()
     // A page of a table no longer shown, or of a view gone away, changes nothing.
     if (!self || generation != m_tableGeneration)
         co_return;
+    const int firstNew = int(m_rows.size());
     if (page) {
         m_rows.append(*page);
         m_offset += page->size();
         m_loadError.reset();
-        if (!page->isEmpty()) {
+        if (!page->isEmpty() && firstNew > 0) {
+            m_rowsModel->appendRows(*page);
+        } else if (!page->isEmpty()) {
             m_rowsModel->setRows(m_rows);
             m_grid->resizeColumnsToContents();
             for (int i = 0; i < m_rowsModel->columnCount(); ++i)
@@ -225,7 +239,16 @@ QCoro::Task<void> SQLiteTableView::loadPage()
         m_loadError = page.error();
     }
     m_isLoadingMore = false;
+    // Load More goes with the last page: the keyboard it had goes on to the first row that page
+    // brought, where the reading goes on.
+    const bool hadKeyboard = m_loadMore->hasFocus();
     render();
+    if (hadKeyboard && !m_loadMore->isVisible() && firstNew > 0 && firstNew < m_rowsModel->rowCount()) {
+        const QModelIndex next = m_rowsModel->index(firstNew, std::max(0, m_grid->currentIndex().column()));
+        m_grid->setCurrentIndex(next);
+        m_grid->scrollTo(next);
+        m_grid->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void SQLiteTableView::render()

@@ -57,6 +57,9 @@ bool StructuredValueTreeView::requestEdit(const QModelIndex& index)
     const StructuredValue* value = m_model->value(index);
     if (!value)
         return false;
+    // Edited from its pencil too, the row is the keyboard's: it has it back once the edit is done.
+    if (currentIndex() != index)
+        setCurrentIndex(index);
     emit editRequested(m_model->path(index), *value);
     return true;
 }

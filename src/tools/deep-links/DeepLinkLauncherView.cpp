@@ -718,8 +718,6 @@ void DeepLinkLauncherView::renderConfirmation()
     QPushButton* clear = box->addButton(QStringLiteral("Clear Recent URLs"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    clear->setAutoDefault(false);
     box->setEscapeButton(cancel);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::buttonClicked, this, [this, box, clear](QAbstractButton* clicked) {

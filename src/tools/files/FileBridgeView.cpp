@@ -78,6 +78,8 @@ QWidget* makeFileRow(const DroppedFile& file, std::function<void()> onRemove, QW
     FocusReturn::markDestructive(remove);
     layout->addWidget(remove, 0, Qt::AlignVCenter);
     FocusReturn::markRow(row, file.id.toString());
+    // Its only control removes it: the keyboard of a row that goes lands on the row itself.
+    FocusReturn::letRowTakeKeyboard(row);
     return row;
 }
 

@@ -20,6 +20,7 @@
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/TextRoom.h"
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/FocusReturn.h"
 
 #include <QDragEnterEvent>
@@ -317,8 +318,12 @@ void LocationRouteView::renderCard()
     auto* unload = new SecondaryIconButton(
         QStringLiteral("xmark.circle"), QStringLiteral("Unload route"), QuorvelActionRole::secondary,
         [this] {
+            const bool hadKeyboard = EditorFocus::holds(m_card);
             m_model.setLoadedRoute(std::nullopt);
             m_model.setImportState({LocationRouteImportState::Idle{}});
+            // The card goes with the route: the keyboard goes to what loads another.
+            if (hadKeyboard)
+                FocusReturn::handTo(m_dropZone->chooseButton());
         },
         card);
     unload->setToolTip(QStringLiteral("Unload this route"));

@@ -91,8 +91,6 @@ bool LocationSimulatorView::confirm(QWidget* parent, const Confirmation& confirm
     box->setInformativeText(confirmation.message);
     QPushButton* destructive = box->addButton(confirmation.destructiveTitle, QMessageBox::DestructiveRole);
     box->setDefaultButton(box->addButton(QMessageBox::Cancel));
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    destructive->setAutoDefault(false);
     box->exec();
     if (!box)
         return false;

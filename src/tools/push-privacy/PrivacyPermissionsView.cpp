@@ -413,8 +413,6 @@ void PrivacyPermissionsView::syncConfirmation()
     QPushButton* reset = box->addButton(QStringLiteral("Reset All Permissions"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    reset->setAutoDefault(false);
     box->setEscapeButton(cancel);
     // The box has closed by the time its button's choice is known; however else it closes, nothing
     // stays pending.

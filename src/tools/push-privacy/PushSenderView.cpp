@@ -399,8 +399,6 @@ void PushSenderView::setConfirmClear(bool shown)
     QPushButton* clear = box->addButton(QStringLiteral("Clear Recent Notifications"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    clear->setAutoDefault(false);
     box->setEscapeButton(cancel);
     const QPointer<PushSenderViewModel> model(&m_model);
     connect(clear, &QPushButton::clicked, this, [model] {

@@ -566,8 +566,6 @@ void QuickInputView::renderConfirmation()
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     // The panel style draws it red, readable on every face it takes.
     box->setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    remove->setAutoDefault(false);
     box->setEscapeButton(cancel);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::buttonClicked, this, [this, box, remove](QAbstractButton* clicked) {

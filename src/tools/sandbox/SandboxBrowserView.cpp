@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvel {
 
@@ -136,7 +137,13 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
     pathRow->setContentsMargins(0, 0, 0, 0);
     pathRow->setSpacing(4);
     m_backButton = makeIconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), m_pathBar);
-    connect(m_backButton, &QToolButton::clicked, this, [this] { m_model.navigateUp(); });
+    connect(m_backButton, &QToolButton::clicked, this, [this] {
+        m_folderLeft = m_model.pathStack().isEmpty() ? QString() : m_model.pathStack().last();
+        m_model.navigateUp();
+        // Back is disabled for good at the root: the listing takes its keyboard, on the folder left.
+        if (!m_backButton->isEnabled() && m_backButton->hasFocus())
+            FocusReturn::handTo(m_listingView);
+    });
     pathRow->addWidget(m_backButton, 0, Qt::AlignVCenter);
     m_pathScroll = new QScrollArea(m_pathBar);
     m_pathScroll->setFrameShape(QFrame::NoFrame);
@@ -482,6 +489,13 @@ void SandboxBrowserView::renderListing()
     if (const auto* loaded = state.as<SandboxLoadState::Loaded>()) {
         m_listingModel->setItems(loaded->items);
         m_listingView->followSelection();
+        if (const QString left = std::exchange(m_folderLeft, {}); !left.isEmpty())
+            for (qsizetype i = 0; i < loaded->items.size(); ++i)
+                if (loaded->items[i].relativePath == left) {
+                    const QModelIndex row = m_listingModel->index(int(i));
+                    m_listingView->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+                    m_listingView->scrollTo(row);
+                }
         m_listingView->show();
     } else {
         m_listingView->hide();
@@ -805,8 +819,6 @@ void SandboxBrowserView::confirmReplace(const SandboxItem& item, const QString& 
     QPushButton* confirm = alert.addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
     QPushButton* cancel = alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     alert.setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    confirm->setAutoDefault(false);
     if (m_options.runModalAlert(alert) == confirm) [[maybe_unused]]
         auto replacing = m_model.replace(item, replacement);
 }
@@ -825,8 +837,6 @@ void SandboxBrowserView::beginDelete(const SandboxItem& item)
     QPushButton* remove = confirmation->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     QPushButton* cancel = confirmation->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     confirmation->setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    remove->setAutoDefault(false);
     connect(confirmation, &QMessageBox::finished, this, [this, confirmation, remove] {
         const std::optional<SandboxItem> item = std::exchange(m_deletingItem, std::nullopt);
         if (m_deleteConfirmation == confirmation)

@@ -166,6 +166,8 @@ private:
     QPointer<QDialog> m_renameAlert;
     QPointer<QMessageBox> m_deleteConfirmation;
     QPointer<QMessageBox> m_errorAlert;
+    // The folder Back left: the listing of the level above goes on from its row.
+    QString m_folderLeft;
     QPointer<QMessageBox> m_revealAlert;
     QString m_revealedPath;
     QPointer<QDialog> m_inspectorSheet;

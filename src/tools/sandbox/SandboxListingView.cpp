@@ -278,6 +278,14 @@ bool SandboxListingView::event(QEvent* event)
     return QListView::event(event);
 }
 
+void SandboxListingView::resizeEvent(QResizeEvent* event)
+{
+    // The details below grow and shrink with the row chosen: the row with the keyboard stays in view.
+    QListView::resizeEvent(event);
+    if (hasFocus() && currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
 void SandboxListingView::keyPressEvent(QKeyEvent* event)
 {
     if (!actsOnCurrent(*event)) {

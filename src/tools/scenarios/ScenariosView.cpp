@@ -11,6 +11,7 @@
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/EditorFocus.h"
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/PanelScrolling.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/ToolPanelColumn.h"
@@ -144,14 +145,34 @@ void ScenariosView::renderMain()
             m_runView->setActivity(*run);
             return;
         }
+        // The run's Cancel has the keyboard while it runs, whether Run or the palette started it,
+        // and the scenario's Run once it ends.
+        // (The palette may have the keyboard meanwhile: the panel's own is what counts.)
+        const QWidget* focus = window()->focusWidget();
+        const bool libraryHadKeyboard = EditorFocus::holds(m_librarySection) || !focus || focus == window()
+            || (m_librarySection && m_librarySection->isAncestorOf(focus));
         dropLibrary();
+        m_runScenario = run->plan.scenarioID;
         m_runView = new ScenarioRunView(m_model, *run, m_mainHost);
         m_mainLayout->addWidget(m_runView);
+        if (libraryHadKeyboard) {
+            m_runView->show();
+            FocusReturn::forget(window());
+            m_runView->cancelButton()->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
+    const bool runHadKeyboard = EditorFocus::holds(m_runView);
     drop(m_runView);
     if (!m_librarySection)
         buildLibrary();
+    if (runHadKeyboard) {
+        for (const QPointer<ScenarioLibraryRowView>& row : std::as_const(m_rows))
+            if (row && row->entry().id() == m_runScenario && row->runButton()) {
+                FocusReturn::handTo(row->runButton());
+                return;
+            }
+    }
     if (!editorHadKeyboard)
         return;
     for (const QPointer<ScenarioLibraryRowView>& row : std::as_const(m_rows))
@@ -338,8 +359,6 @@ void ScenariosView::syncRunConfirmation()
     QPushButton* confirm = box->addButton(texts.confirmButton, QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    confirm->setAutoDefault(false);
     box->setEscapeButton(cancel);
     // The plan the box was opened for is the one its confirm button runs, whatever the model
     // holds by the time the box has closed.

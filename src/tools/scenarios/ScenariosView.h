@@ -91,6 +91,7 @@ private:
     QPointer<ScenarioEditorView> m_editor;
     // The saved scenario the editor changes; null for a new one.
     QUuid m_editedScenario;
+    QUuid m_runScenario; // the scenario of the run shown, whose Run has the keyboard back
     QPointer<ScenarioRunView> m_runView;
     QPointer<QWidget> m_librarySection;
     // Inside m_librarySection: forgotten with it.

@@ -876,8 +876,6 @@ void ScreenshotSessionGalleryView::requestDelete()
     QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    remove->setAutoDefault(false);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* button) {

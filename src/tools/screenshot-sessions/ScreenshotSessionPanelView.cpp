@@ -505,8 +505,6 @@ void ScreenshotSessionPanelView::pressStart()
     QPushButton* replace = box->addButton(QStringLiteral("Start New Session"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    replace->setAutoDefault(false);
     box->setEscapeButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(replace, &QPushButton::clicked, this, [this] { m_controller.start(); });

@@ -328,13 +328,17 @@ UserDefaultsKeyList::UserDefaultsKeyList(UserDefaultsView& view, UserDefaultsKey
                 if (roles != QList<int>{UserDefaultsKeyListModel::stateRole} && !keepsHeights(first.row(), last.row()))
                     scheduleDelayedItemsLayout();
             });
-    // Rows in a new order (a key starred moves up) keep the keyboard on the row it was on.
+    // Rows in a new order (a key starred moves up) keep the keyboard on the row it was on; a row that
+    // went (a key deleted) leaves it on the row that took its place, else the one before.
     connect(&m_rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const QModelIndex current = currentIndex();
         m_currentKey = current.isValid() ? m_rows.state(current.row()).entry.key : QString();
+        m_currentRow = current.isValid() ? current.row() : -1;
     });
     connect(&m_rows, &QAbstractItemModel::modelReset, this, [this] {
-        const QModelIndex row = m_currentKey.isEmpty() ? QModelIndex() : m_rows.indexOf(m_currentKey);
+        QModelIndex row = m_currentKey.isEmpty() ? QModelIndex() : m_rows.indexOf(m_currentKey);
+        if (!row.isValid() && m_currentRow >= 0 && m_rows.rowCount() > 0)
+            row = m_rows.index(std::min(m_currentRow, m_rows.rowCount() - 1));
         if (!row.isValid())
             return;
         selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);

@@ -70,7 +70,8 @@ private:
     UserDefaultsKeyListModel& m_rows;
     std::map<QString, QPointer<UserDefaultsRow>> m_openRows;
     QPersistentModelIndex m_pressed;
-    QString m_currentKey; // the keyboard's row while the rows are replaced
+    QString m_currentKey; // the keyboard's row while the rows are replaced, and its place
+    int m_currentRow = -1;
     QPoint m_pressPosition;
 };
 

@@ -678,14 +678,29 @@ void UserDefaultsView::pressAdd()
     if (!candidate)
         return;
     const QPointer<UserDefaultsView> self(this);
-    auto adding = [](QPointer<UserDefaultsView> view, QCoro::Task<UserDefaultsOutcome> task) -> QCoro::Task<void> {
+    auto adding = [](QPointer<UserDefaultsView> view, QString key,
+                     QCoro::Task<UserDefaultsOutcome> task) -> QCoro::Task<void> {
         const UserDefaultsOutcome outcome = co_await task;
         if (view && !outcome.isFailure()) {
+            // The form goes: the keyboard that was in it goes to the key it added.
+            const bool held = EditorFocus::holds(view->m_addForm);
             view->m_isAdding = false;
             view->renderAddForm();
+            if (held)
+                view->focusKey(key);
         }
     };
-    start(adding(self, m_model.add(m_newKey, *candidate)));
+    start(adding(self, m_newKey, m_model.add(m_newKey, *candidate)));
+}
+
+void UserDefaultsView::focusKey(const QString& key)
+{
+    const QModelIndex row = m_keyRows ? m_keyRows->rows().indexOf(key) : QModelIndex();
+    if (!row.isValid() || !m_keyRows->isVisible())
+        return;
+    m_keyRows->setCurrentIndex(row);
+    m_keyRows->scrollTo(row);
+    m_keyRows->setFocus(Qt::OtherFocusReason);
 }
 
 void UserDefaultsView::requestClearAll()
@@ -715,8 +730,6 @@ void UserDefaultsView::syncClearAllConfirmation()
     QPushButton* clear = box->addButton(QStringLiteral("Clear All Preferences"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    clear->setAutoDefault(false);
     box->setEscapeButton(cancel);
     connect(box, &QDialog::finished, this, [this, box, clear, target] {
         if (box->clickedButton() == clear)
@@ -747,8 +760,6 @@ void UserDefaultsView::syncDeleteConfirmation()
     QPushButton* remove = box->addButton(QStringLiteral("Delete Key"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    remove->setAutoDefault(false);
     box->setEscapeButton(cancel);
     connect(box, &QDialog::finished, this, [this, box, remove, key] {
         m_pendingDeleteKey.reset();

@@ -109,6 +109,8 @@ public:
     void refresh();
     void toggleAddForm();
     void cancelAddForm();
+    // The list takes the keyboard, on the row of that key.
+    void focusKey(const QString& key);
     void pressAdd();
     void requestClearAll();
     // The rows' actions.

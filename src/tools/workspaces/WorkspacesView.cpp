@@ -343,8 +343,6 @@ void WorkspacesView::followDeleteRequest()
     QPushButton* remove = dialog->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     dialog->setDefaultButton(cancel);
-    // Return presses Cancel, even once Tab has reached the destructive button.
-    remove->setAutoDefault(false);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_deleteDialog = dialog;
     connect(dialog, &QMessageBox::finished, this, [this, dialog, remove, id] {
