@@ -340,8 +340,16 @@ void PrivacyPermissionsView::placeStatus()
     // While one status follows another the band never shrinks: a shorter line would let a panel
     // scrolled to its end move its rows under the pointer.
     const int band = m_status ? std::max(gap + line + margin, viewportMargins().bottom()) : 0;
-    if (viewportMargins().bottom() != band)
+    if (viewportMargins().bottom() != band) {
+        // The band that grows covers the foot of the rows: the control with the keyboard, in view
+        // before, stays in view above it.
+        QWidget* focus = keyboardControl();
+        const bool shown = focus && widget()->isAncestorOf(focus)
+            && viewport()->rect().contains(QRect(focus->mapTo(viewport(), QPoint()), focus->size()));
         setViewportMargins(0, 0, 0, band);
+        if (shown)
+            ensureWidgetVisible(focus, 0, 0);
+    }
     if (m_status)
         m_status->setGeometry(area.left() + margin, area.bottom() + 1 - band + gap, width, line);
 }
