@@ -668,6 +668,9 @@ private:
     // The window walked: the tool's panel, or a window of ours that a press in it opened.
     QWidget* walked() const { return m_window ? m_window.data() : static_cast<QWidget*>(panel()); }
     bool inAWindow() const { return m_depth > 0; }
+    // The window walked was closed (a sheet deletes itself once answered): its walk is over, and
+    // the panel behind it is the outer walk's to look at.
+    bool windowGone() const { return inAWindow() && (!m_window || !m_window->isVisible()); }
 
     // Clicks each control in reading order, as a person with the mouse does: the keyboard stays
     // wherever the last action left it.
@@ -839,7 +842,7 @@ private:
             press(key);
         bool settled = quietAnd([&] { return !m_answerer.answering(); }, "what the press opened");
         // Where the press closed the window walked, the walk of the panel around it looks.
-        if (settled && m_world.m_gate.held() > 0 && walked()->isVisible()) {
+        if (settled && m_world.m_gate.held() > 0 && !windowGone() && walked()->isVisible()) {
             if (const std::optional<std::string> wrong = verdict(before))
                 find(QString::fromStdString(what) + ": while its work runs the keyboard is on "
                      + QString::fromStdString(*wrong));
@@ -862,7 +865,7 @@ private:
         }
         if (sheet && sheet->isVisible())
             walkThrough(sheet, what);
-        if (inAWindow() && !walked()->isVisible())
+        if (windowGone())
             return; // the press closed the window
         if (!inAWindow() && (!walked()->isVisible() || m_world.environment().expandedTool() != m_tool)) {
             // The press opened another tool (a workspace) or closed the panel: the keyboard is in the
@@ -978,7 +981,7 @@ private:
     // walk has gone through it.
     void closeOtherWindows(const std::string& what)
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 3 && !windowGone(); ++attempt) {
             QWidget* active = QApplication::activeWindow();
             if (!active || active == walked() || !active->isVisible() || active->windowTitle() == QLatin1String("Holder")
                 || active == QApplication::activeModalWidget())
