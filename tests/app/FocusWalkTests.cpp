@@ -466,6 +466,8 @@ private:
         const QMetaObject::Connection watch =
             connect(accept, &QAbstractButton::clicked, this, [&pressed] { pressed = true; });
         const QPointer<QAbstractButton> watched(accept);
+        const QSet<QString> shown = shownTexts(sheet);
+        const QPointer<QWidget> answered(sheet);
         field->setFocus(Qt::TabFocusReason);
         key(sheet, Qt::Key_Return);
         if (watched)
@@ -473,6 +475,19 @@ private:
         if (!pressed)
             m_findings << QStringLiteral("Return in %1 of \"%2\" does not press its default button \"%3\"")
                               .arg(QString::fromStdString(described(field)), sheet->windowTitle(), labelOf(accept));
+        // A sheet that refuses what it holds (a favourite already kept) stays open and says why: a
+        // person reads it and cancels.
+        if (pressed && answered && answered->isVisible() && !(shownTexts(answered) - shown).isEmpty())
+            key(answered, Qt::Key_Escape);
+    }
+
+    static QSet<QString> shownTexts(const QWidget* window)
+    {
+        QSet<QString> texts;
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().trimmed().isEmpty())
+                texts << label->text();
+        return texts;
     }
 
     void answerChooser(QFileDialog* chooser)
