@@ -628,7 +628,7 @@ public:
         : m_world(world), m_tool(tool), m_state(std::move(state)), m_input(input), m_answerer(answerer),
           m_findings(findings)
     {
-        if (QWidget* opener = world.lastFocused)
+        if (QWidget* opener = world.editorOpener ? world.editorOpener.data() : world.lastFocused.data())
             rememberOpener(opener);
     }
 
@@ -1274,6 +1274,7 @@ protected:
             return findings;
         }
         lastFocused = nullptr;
+        editorOpener = nullptr;
         if (c.state.prepare) {
             c.state.prepare(*this);
             if (HasFatalFailure())

@@ -457,6 +457,8 @@ public:
 
     // The control a preparation put the keyboard on last: what opened an editor it left open.
     QPointer<QWidget> lastFocused;
+    // What opened the editor a preparation left open, where the preparation went on into its fields.
+    QPointer<QWidget> editorOpener;
 
     // Answers the confirmation that is open by its button that goes ahead, by keyboard.
     void confirm()

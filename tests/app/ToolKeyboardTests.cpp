@@ -442,7 +442,7 @@ void inspectAndClose(PanelActions& t)
 // The UserDefaults form for a new key, opened by keyboard, the key's name typed.
 void newKeyForm(PanelActions& t, const QString& key)
 {
-    t.focusControl(QStringLiteral("Add key"));
+    t.editorOpener = t.focusControl(QStringLiteral("Add key"));
     press(Qt::Key_Space);
     ASSERT_TRUE(eventually([&] { return shownControl(*t.panel(), QStringLiteral("New key name")); }, "the form"));
     t.focusControl(QStringLiteral("New key name"));
