@@ -1217,6 +1217,15 @@ const std::vector<std::pair<QString, QString>> expectedFindings = {
     // The tools' list opens below its title, its top in view; its note follows all the tools.
     {QStringLiteral("settings (opened): Space on \"Tools"), QStringLiteral("the note at the foot of a long list")},
     {QStringLiteral("settings (opened): A click on \"Tools"), QStringLiteral("the note at the foot of a long list")},
+    // The same list, with the Quick Actions the states change above it.
+    {QStringLiteral("settings (settingsAddTheSixthQuickAction): Space on \"Tools"),
+     QStringLiteral("the note at the foot of a long list")},
+    {QStringLiteral("settings (settingsAddTheSixthQuickAction): A click on \"Tools"),
+     QStringLiteral("the note at the foot of a long list")},
+    {QStringLiteral("settings (settingsRemoveAQuickAction): Space on \"Tools"),
+     QStringLiteral("the note at the foot of a long list")},
+    {QStringLiteral("settings (settingsRemoveAQuickAction): A click on \"Tools"),
+     QStringLiteral("the note at the foot of a long list")},
 };
 
 // One tool in one of its states: a case of its own, so that a tool with many states (an editor
