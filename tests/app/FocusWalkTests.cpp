@@ -543,7 +543,9 @@ struct Before {
     QPointer<QWidget> had; // what had the keyboard before the press
     QString signature;
     RowPlace row;
+    QString rowKey; // the key of a marked row, which stays as the row moves
     QList<QPointer<QWidget>> stops; // in reading order
+    QSet<QString> stopNames; // their names
     qsizetype at = -1; // the control's place among them
     bool button = false;
     bool hadOutOfView = false; // what had the keyboard lay out of view (scrolled away to click)
@@ -806,8 +808,10 @@ private:
         const QString signature = signatureOf(control);
         Before before;
         const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(walked());
-        for (QWidget* stop : stops)
+        for (QWidget* stop : stops) {
             before.stops << stop;
+            before.stopNames << labelOf(stop);
+        }
         const QString pressKey = pressKeyOf(control, stops);
         const int done = m_pressed[pressKey]++;
         ++m_presses;
@@ -817,6 +821,8 @@ private:
         before.had = QApplication::focusWidget();
         before.signature = signature;
         before.row = rowOf(control, walked());
+        if (before.row.row)
+            before.rowKey = before.row.row->property("quorvelFocusRowKey").toString();
         before.at = before.stops.indexOf(control);
         before.button = qobject_cast<QAbstractButton*>(control) != nullptr;
         before.hadOutOfView = before.had && areaHiding(before.had);
@@ -1084,6 +1090,11 @@ private:
         const RowPlace row = rowHolding(focus, walked());
         if (signatureOf(focus) == before.signature && (row == before.row || (!row.row && !before.row.row)))
             return std::nullopt; // the control made anew
+        // A row moved by its own control (Move down): the keyboard goes with the row, on that
+        // control, as a second press moves it on.
+        if (signatureOf(focus) == before.signature && row.row && row.list == before.row.list
+            && !before.rowKey.isEmpty() && row.row->property("quorvelFocusRowKey").toString() == before.rowKey)
+            return std::nullopt;
         // A button that closed an editor gives the keyboard back to what opened it (its row made anew).
         if (before.button && (!before.control || !before.control->isVisible()) && !m_openerSignature.isEmpty()
             && signatureOf(focus) == m_openerSignature && rowNameOf(focus) == m_openerRow && !harmful(focus))
@@ -1099,6 +1110,13 @@ private:
             if ((!neighbour && !added) || (focus != row.row && firstHarmlessOf(row.row, walked()) != focus))
                 return "another row's " + described(focus);
         }
+        // A control that goes up a level and can go no further (Back at the root) hands the keyboard to
+        // the list of the level it went to, on the row of the place it left, which the path named:
+        // where a person goes on from.
+        if (const auto* list = qobject_cast<const QAbstractItemView*>(focus); list && before.control
+            && before.control->isVisible() && !before.control->isEnabled() && before.stops.contains(focus)
+            && list->currentIndex().isValid() && before.stopNames.contains(list->currentIndex().data().toString()))
+            return std::nullopt;
         const bool fresh = !before.stops.contains(focus);
         const bool usable = before.control && before.control->isVisible() && before.control->isEnabled()
             && before.control->window() == walked();
