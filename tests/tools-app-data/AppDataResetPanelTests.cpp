@@ -369,6 +369,8 @@ TEST_F(AppDataPanel, ReturnPressesCancelUntilTabReachesTheDestructiveButton)
          .acted = acted},
     });
     EXPECT_EQ(model->pendingPlan(), std::nullopt);
+    // The reset Return pressed runs on: it ends before the fake simulator it talks to goes.
+    WAIT_UNTIL(!model->isBusy());
 }
 
 TEST_F(AppDataPanel, HidingThePanelDropsTheConfirmation)
