@@ -8,6 +8,7 @@
 #include "tools/data-inspector/StructuredValueTreeModel.h"
 #include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
+#include "ui-kit/FocusReturn.h"
 
 #include <QListWidget>
 #include <QTableView>
@@ -180,6 +181,12 @@ TEST_P(InspectorKeyboardTest, theKeyboardStaysWhereThePersonWorks)
         "the inspector to load"));
     ASSERT_NO_FATAL_FAILURE(c.act(*this, *inspector));
     ASSERT_TRUE(quiet());
+    // A control that went (Save, once saved) leaves the keyboard waiting in the window a moment.
+    EXPECT_TRUE(eventually(
+        [&] {
+            return !FocusReturn::waitingFor(inspector->window()) && QApplication::focusWidget() != inspector->window();
+        },
+        "the keyboard to come back"));
     c.check(*this, *inspector);
     if (QWidget* focus = inspectorFocus(*inspector)) {
         EXPECT_EQ(areaHiding(focus), nullptr) << nameOf(focus) << " is out of view";
