@@ -290,6 +290,32 @@ protected:
                                              << (state ? describe(*state) : std::string("(unknown)"));
     }
 
+    // Ten windows of other programs, once the list holds them beside the simulator's two.
+    std::vector<std::uint32_t> openOtherWindows()
+    {
+        std::vector<std::uint32_t> others;
+        for (int i = 0; i < 10; ++i)
+            others.push_back(m_client->createWindow("org.example.other" + QByteArray::number(i), "Other", 20 + i * 30,
+                                                    400 + i * 20, 200, 150));
+        EXPECT_TRUE(spinUntil(
+            [&] { return m_windowList->allWindows().value_or(std::vector<WindowListEntry>{}).size() >= 12; }));
+        return others;
+    }
+
+    // A reading finds `windows` with `title` from what was read ahead, not by reading them itself.
+    void expectReadAheadWithTitle(const std::vector<std::uint32_t>& windows, const QString& title)
+    {
+        const std::uint64_t readBefore = m_windowList->windowsRead();
+        const auto listed = m_windowList->allWindows().value_or(std::vector<WindowListEntry>{});
+        EXPECT_LT(m_windowList->windowsRead() - readBefore, windows.size()) << "the main thread read the changed windows";
+        for (const std::uint32_t window : windows) {
+            const auto entry = std::find_if(listed.begin(), listed.end(),
+                                            [&](const WindowListEntry& e) { return e.windowNumber == window; });
+            ASSERT_NE(entry, listed.end());
+            EXPECT_EQ(entry->title, title) << "a gathered change was lost";
+        }
+    }
+
     test::XvfbSession m_session;
     std::optional<ChildProcess> m_standin;
     std::optional<ChildProcess> m_hubStandin;
@@ -604,12 +630,9 @@ TEST_F(AttachmentWindowTest, OtherWindowsChangesGatherWhileAWatchedWindowsMoveAr
     startSimulatorWindows();
     if (HasFatalFailure())
         return;
-    std::vector<std::uint32_t> others;
-    for (int i = 0; i < 10; ++i)
-        others.push_back(m_client->createWindow("org.example.other" + QByteArray::number(i), "Other", 20 + i * 30,
-                                                400 + i * 20, 200, 150));
-    ASSERT_TRUE(
-        spinUntil([&] { return m_windowList->allWindows().value_or(std::vector<WindowListEntry>{}).size() >= 12; }));
+    const std::vector<std::uint32_t> others = openOtherWindows();
+    if (HasFailure())
+        return;
     m_client->activate(m_deviceWindow);
     ASSERT_TRUE(spinUntil([&] { return m_client->activeWindow() == m_deviceWindow; }));
     ASSERT_TRUE(m_windowList->watchWindow(m_deviceWindow));
@@ -658,15 +681,7 @@ TEST_F(AttachmentWindowTest, OtherWindowsChangesGatherWhileAWatchedWindowsMoveAr
 
     const std::uint64_t caughtUp = m_windowList->catchUpReader();
     ASSERT_TRUE(spinUntil([&] { return m_windowList->hasReaderCaughtUp(caughtUp); })) << "the reader did not catch up";
-    const std::uint64_t readBefore = m_windowList->windowsRead();
-    const auto listed = m_windowList->allWindows().value_or(std::vector<WindowListEntry>{});
-    EXPECT_LT(m_windowList->windowsRead() - readBefore, others.size()) << "the main thread read the changed windows";
-    for (const std::uint32_t window : others) {
-        const auto entry = std::find_if(listed.begin(), listed.end(),
-                                        [&](const WindowListEntry& e) { return e.windowNumber == window; });
-        ASSERT_NE(entry, listed.end());
-        EXPECT_EQ(entry->title, QStringLiteral("Document 2")) << "a gathered change was lost";
-    }
+    expectReadAheadWithTitle(others, QStringLiteral("Document 2"));
 }
 
 // The list's own thread asks about the changed windows at the end of a gathering and takes the
@@ -679,12 +694,9 @@ TEST_F(AttachmentWindowTest, OtherWindowsAreReadAheadWhenNothingComesAfterTheirC
     startSimulatorWindows();
     if (HasFatalFailure())
         return;
-    std::vector<std::uint32_t> others;
-    for (int i = 0; i < 10; ++i)
-        others.push_back(m_client->createWindow("org.example.other" + QByteArray::number(i), "Other", 20 + i * 30,
-                                                400 + i * 20, 200, 150));
-    ASSERT_TRUE(
-        spinUntil([&] { return m_windowList->allWindows().value_or(std::vector<WindowListEntry>{}).size() >= 12; }));
+    const std::vector<std::uint32_t> others = openOtherWindows();
+    if (HasFailure())
+        return;
     const std::uint64_t settled = m_windowList->catchUpReader();
     ASSERT_TRUE(spinUntil([&] { return m_windowList->hasReaderCaughtUp(settled); }));
     ASSERT_TRUE(m_windowList->allWindows().has_value());
@@ -698,15 +710,7 @@ TEST_F(AttachmentWindowTest, OtherWindowsAreReadAheadWhenNothingComesAfterTheirC
     ASSERT_TRUE(spinUntil([&] { return m_windowList->windowsReadAhead() - readAheadBefore >= others.size(); }))
         << "the answers to a read-ahead were never taken";
 
-    const std::uint64_t readBefore = m_windowList->windowsRead();
-    const auto listed = m_windowList->allWindows().value_or(std::vector<WindowListEntry>{});
-    EXPECT_LT(m_windowList->windowsRead() - readBefore, others.size()) << "the main thread read the changed windows";
-    for (const std::uint32_t window : others) {
-        const auto entry = std::find_if(listed.begin(), listed.end(),
-                                        [&](const WindowListEntry& e) { return e.windowNumber == window; });
-        ASSERT_NE(entry, listed.end());
-        EXPECT_EQ(entry->title, QStringLiteral("Document 9"));
-    }
+    expectReadAheadWithTitle(others, QStringLiteral("Document 9"));
 }
 
 // A listed window's events come on one of the list's connections or the other as it becomes watched
