@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvel {
 
@@ -199,6 +200,13 @@ void InteractivePanel::focusFirstField()
     m_firstFieldCheckQueued = false;
     if (!m_awaitedView)
         return;
+    // A view placed the keyboard itself meanwhile (a run's Cancel, where the control it stood on is
+    // now busy): it stays there.
+    const QPointer<QWidget> meanwhile = std::exchange(m_meanwhileControl, nullptr);
+    if (QWidget* now = focusWidget(); meanwhile && now && now != meanwhile && now != this && isAncestorOf(now)) {
+        m_awaitedView = nullptr;
+        return;
+    }
     if (QWidget* field = firstKeyboardField(m_awaitedView, true)) {
         m_awaitedView = nullptr;
         // A control of the opening view that was made anew meanwhile is no longer awaited.
@@ -208,6 +216,7 @@ void InteractivePanel::focusFirstField()
         // Meanwhile the first control, as a dialog without fields has it.
         FocusReturn::forget(this);
         control->setFocus(Qt::ActiveWindowFocusReason);
+        m_meanwhileControl = control;
     }
 }
 
@@ -227,6 +236,7 @@ bool InteractivePanel::event(QEvent* event)
         }
         m_keyboardReturn = nullptr;
         m_awaitedView = nullptr;
+        m_meanwhileControl = nullptr;
         m_activationPending = false;
         setAcceptsFocus(false);
         break;
@@ -313,6 +323,7 @@ void InteractivePanel::noteOpened(QWidget* window)
         if (focused == this)
             focused = FocusReturn::waitingFor(this);
         m_opener = m_lastPressed ? m_lastPressed.data() : focused && focused->window() == this ? focused : nullptr;
+        m_focusAtOpening = focusWidget();
     }
     m_opened << window;
 }
@@ -332,14 +343,20 @@ void InteractivePanel::returnToOpener()
     }
     m_opened.clear();
     const QPointer<QWidget> opener = std::exchange(m_opener, nullptr);
+    const QPointer<QWidget> focusAtOpening = std::exchange(m_focusAtOpening, nullptr);
     if (!isVisible() || !windowHandle())
         return;
+    // What the window asked for placed the keyboard in the panel meanwhile (the palette's run of a
+    // scenario, whose Cancel has it): it stays there.
+    const QWidget* placed = focusWidget();
+    const bool movedMeanwhile = placed && placed != this && placed != focusAtOpening && placed != opener;
     // Another window of ours took the keyboard meanwhile (a second dialog): it keeps it. Not a
     // pop-up left over from the closed dialog.
     if (QWindow* now = QGuiApplication::focusWindow();
         now && now != windowHandle() && now->isVisible() && now->type() != Qt::Popup)
         return;
-    if (opener && opener != this && opener->isVisible() && opener->isEnabled() && opener->window() == this)
+    if (opener && opener != this && opener->isVisible() && opener->isEnabled() && opener->window() == this
+        && !movedMeanwhile)
         opener->setFocus(Qt::OtherFocusReason);
     activate();
     // The closed dialog (or a pop-up of it, or none) still has the keyboard as far as we know: we

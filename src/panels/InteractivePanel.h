@@ -82,6 +82,7 @@ private:
     QPointer<QWidget> m_keyboardReturn;
     // The view whose first field takes the keyboard once it shows; none once it has or the user acted.
     QPointer<QWidget> m_awaitedView;
+    QPointer<QWidget> m_meanwhileControl; // given the keyboard while the first field is awaited
     bool m_firstFieldCheckQueued = false;
     bool m_activationPending = false;
     std::function<std::optional<FrontmostApp>()> m_frontmostApp;
@@ -89,6 +90,7 @@ private:
     // The dialogs, menus and file choosers open from the panel, and the control that opened them.
     QList<QPointer<QWidget>> m_opened;
     QPointer<QWidget> m_opener;
+    QPointer<QWidget> m_focusAtOpening; // the panel's own focused control when the first one opened
     // The control last pressed in the panel: a click opens a menu from a control that takes no focus.
     QPointer<QWidget> m_lastPressed;
 };

@@ -280,14 +280,32 @@ QAccessibleInterface* focusedRow(QAbstractItemView& list)
     return nullptr;
 }
 
-class ListChoiceTest : public KeyboardDemo, public ::testing::WithParamInterface<ToolCase> { };
+// A tool, and whether the screen is so low that the panel's content scrolls.
+class ListChoiceTest : public KeyboardDemo, public ::testing::WithParamInterface<std::tuple<ToolCase, bool>> {
+protected:
+    ListChoiceTest()
+    {
+        if (std::get<1>(GetParam()))
+            onASmallScreen();
+    }
+};
+
+// The list's current row, whole in the list and in every area that holds the list.
+bool currentRowShows(QAbstractItemView& list)
+{
+    const QRect row = list.visualRect(list.currentIndex());
+    const QRect seen = list.viewport()->rect();
+    if ((row & seen).height() < std::min(row.height(), seen.height()))
+        return false;
+    return !areaHiding(&list, QRect(list.viewport()->mapTo(&list, row.topLeft()), row.size()));
+}
 
 // In every list whose rows can be chosen, the arrows choose the row they move to, as a click does:
 // the actions that act on the chosen row (Uninstall, Delete…) then act on the row the keyboard
-// shows, never on one chosen before.
+// shows, never on one chosen before. The row stays in view, whatever the choice adds below the list.
 TEST_P(ListChoiceTest, theRowTheArrowsMoveToIsTheChosenRow)
 {
-    ASSERT_TRUE(open(GetParam().tool));
+    ASSERT_TRUE(open(std::get<0>(GetParam()).tool));
     for (QAbstractItemView* list : panel()->findChildren<QAbstractItemView*>()) {
         if (!list->isVisible() || !(list->focusPolicy() & Qt::TabFocus) || !list->model()
             || list->model()->rowCount(list->rootIndex()) < 2)
@@ -301,6 +319,8 @@ TEST_P(ListChoiceTest, theRowTheArrowsMoveToIsTheChosenRow)
             ASSERT_TRUE(quiet());
             const QModelIndex now = list->currentIndex();
             ASSERT_TRUE(now.isValid()) << "no current row after the arrows";
+            EXPECT_TRUE(eventually([&] { return currentRowShows(*list); }, "the current row in view"))
+                << "the row \"" << now.data().toString().toStdString() << "\" the arrows moved to is out of view";
             if (now == before)
                 continue;
             QAccessibleInterface* row = focusedRow(*list);
@@ -314,9 +334,11 @@ TEST_P(ListChoiceTest, theRowTheArrowsMoveToIsTheChosenRow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTool, ListChoiceTest, ::testing::ValuesIn(toolCases()),
-                         [](const ::testing::TestParamInfo<ToolCase>& info) {
-                             return rawValue(info.param.tool).toStdString();
+INSTANTIATE_TEST_SUITE_P(EveryTool, ListChoiceTest,
+                         ::testing::Combine(::testing::ValuesIn(toolCases()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<ToolCase, bool>>& info) {
+                             return rawValue(std::get<0>(info.param).tool).toStdString()
+                                 + (std::get<1>(info.param) ? "OnASmallScreen" : "");
                          });
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, ToolKeyboardTest, ::testing::ValuesIn(toolCases()),
@@ -755,6 +777,33 @@ std::vector<ActionCase> actionCases()
                  t.focusControl(QStringLiteral("Cancel"));
                  press(Qt::Key_Space);
              }},
+        // A run the palette started while the panel's keyboard was on the simulator picker, which
+        // the run disables: Cancel has the panel's keyboard while it runs, the scenario's Run after.
+        {.name = "scenariosRunFromThePalette", .tool = EdgeTool::scenarios,
+         .prepare =
+             [](PanelActions& t) {
+                 storeScenarios(t, {QStringLiteral("First"), QStringLiteral("Second")},
+                                {ScenarioStepKind(K::SetAppearance{SimulatorAppearance::dark})});
+             },
+         .held = {"ui"}, .after = QStringLiteral("Run First"), .during = QStringLiteral("Cancel"),
+         .act =
+             [](PanelActions& t) {
+                 ASSERT_TRUE(t.focusControl(QStringLiteral("Target simulator")));
+                 QWidget palette(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+                 palette.setWindowTitle(QStringLiteral("Command Palette"));
+                 palette.show();
+                 palette.activateWindow();
+                 ASSERT_TRUE(eventually([&] { return palette.isActiveWindow(); }, "the palette to have the keyboard"));
+                 ScenariosViewModel& model = t.environment().scenarios();
+                 const QList<ScenarioCommandSummary> listed = model.commandScenarios();
+                 const auto first = std::ranges::find_if(
+                     listed, [](const ScenarioCommandSummary& s) { return s.name == QLatin1String("First"); });
+                 ASSERT_NE(first, listed.end());
+                 model.runScenario(first->id);
+                 ASSERT_TRUE(eventually([&] { return t.m_gate.held() > 0; }, "the run to start"));
+                 palette.close();
+                 t.panel()->activateWindow();
+             }},
         // The dashboard goes: the keyboard goes to the workspace's row in the list.
         {.name = "workspacesBackToTheList", .tool = EdgeTool::workspaces,
          .prepare =
@@ -810,6 +859,39 @@ namespace {
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, ActionFocusTest, ::testing::ValuesIn(actionCases()),
                          [](const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
+
+class LowScreenSandbox : public PanelActions {
+protected:
+    LowScreenSandbox() { onASmallScreen(); }
+};
+
+// Down through a folder whose rows outnumber the list's height, where a chosen file's details
+// below the list take one line or three as its name is short or long: each row the keyboard moves
+// to is in view, whatever the details did to the list's height.
+TEST_F(LowScreenSandbox, downKeepsEachRowInViewAsTheDetailsBelowGrowAndShrink)
+{
+    auto container = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN),
+                                              {QStringLiteral("simctl"), QStringLiteral("get_app_container"), demo::phone,
+                                               environment().selection().selectedBundleIdentifier().value_or(QString()),
+                                               QStringLiteral("data")}));
+    ASSERT_TRUE(container && container->terminationStatus == 0);
+    const QString documents = QString::fromUtf8(container->stdoutData).trimmed() + QStringLiteral("/Documents/");
+    for (int i = 0; i < 24; ++i)
+        quorvel::test::writeFile(documents + QStringLiteral("%1 ").arg(i, 2, 10, QLatin1Char('0'))
+                                     + (i % 2 ? QStringLiteral("quarterly report draft ").repeated(8) : QString())
+                                     + QStringLiteral(".txt"),
+                                 "text\n");
+    ASSERT_TRUE(open(EdgeTool::sandbox));
+    ASSERT_NO_FATAL_FAILURE(sandboxOn(*this, {QStringLiteral("Documents")}, QStringLiteral("00 .txt")));
+    auto* list = qobject_cast<QAbstractItemView*>(QApplication::focusWidget());
+    ASSERT_TRUE(list);
+    for (int i = 1; i < 24; ++i) {
+        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Down));
+        ASSERT_TRUE(quiet());
+        EXPECT_TRUE(eventually([&] { return currentRowShows(*list); }, "the current row in view"))
+            << "Down to row " << i << " left it out of view";
+    }
+}
 
 // MARK: Return on a focused button
 

@@ -147,10 +147,12 @@ void ScenariosView::renderMain()
         }
         // The run's Cancel has the keyboard while it runs, whether Run or the palette started it,
         // and the scenario's Run once it ends.
-        // (The palette may have the keyboard meanwhile: the panel's own is what counts.)
+        // (The palette may have the keyboard meanwhile: the panel's own is what counts. Left on
+        // the panel's own controls, such as the simulator picker the run disables, it would wait
+        // there with nothing to press.)
         const QWidget* focus = window()->focusWidget();
         const bool libraryHadKeyboard = EditorFocus::holds(m_librarySection) || !focus || focus == window()
-            || (m_librarySection && m_librarySection->isAncestorOf(focus));
+            || !m_mainHost->isAncestorOf(focus) || (m_librarySection && m_librarySection->isAncestorOf(focus));
         dropLibrary();
         m_runScenario = run->plan.scenarioID;
         m_runView = new ScenarioRunView(m_model, *run, m_mainHost);
