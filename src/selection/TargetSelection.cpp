@@ -35,10 +35,11 @@ TargetSelection::TargetSelection(SimulatorDiscoveryService& simulatorDiscovery,
     : SharedTargetSelection(parent), m_simulatorDiscovery(simulatorDiscovery), m_appDiscovery(appDiscovery),
       m_selectionStore(selectionStore)
 {
-    m_targetStatus =
-        SimulatorTargetStatus::resolve(std::nullopt, m_simulatorDiscovery.bootedDevices(),
-                                       m_simulatorDiscovery.devices(), m_simulatorDiscovery.listingProblem());
+    m_targetStatus = SimulatorTargetStatus::resolve(std::nullopt, m_simulatorDiscovery.bootedDevices(),
+                                                    m_simulatorDiscovery.devices(), listingProblem());
     connect(&m_simulatorDiscovery, &SimulatorDiscoveryService::devicesChanged, this,
+            &TargetSelection::updateTargetStatus);
+    connect(&m_simulatorDiscovery, &SimulatorDiscoveryService::refreshingChanged, this,
             &TargetSelection::updateTargetStatus);
     connect(&m_simulatorDiscovery, &SimulatorDiscoveryService::lastErrorChanged, this,
             &TargetSelection::updateTargetStatus);
@@ -163,10 +164,19 @@ void TargetSelection::updateSelectedApp()
         emit selectedAppChanged();
 }
 
+std::optional<QString> TargetSelection::listingProblem() const
+{
+    // Until the first list is read, whether the chosen simulator is booted is not known: a list that
+    // takes long (up to its time-out) must not read as the simulator gone.
+    if (!m_simulatorDiscovery.hasListed() && m_simulatorDiscovery.isRefreshing())
+        return QStringLiteral("Reading simulators\u2026");
+    return m_simulatorDiscovery.listingProblem();
+}
+
 bool TargetSelection::refreshTargetStatus()
 {
     auto status = SimulatorTargetStatus::resolve(m_selectedSimulatorUDID, m_simulatorDiscovery.bootedDevices(),
-                                                 m_simulatorDiscovery.devices(), m_simulatorDiscovery.listingProblem());
+                                                 m_simulatorDiscovery.devices(), listingProblem());
     if (status == m_targetStatus)
         return false;
     m_targetStatus = std::move(status);

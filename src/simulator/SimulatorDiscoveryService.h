@@ -38,6 +38,8 @@ public:
     std::optional<QString> listingProblem() const;
     // Whether a listing is under way.
     bool isRefreshing() const { return m_listingInFlight; }
+    // Whether the outcome of a listing, read or failed, has been applied yet.
+    bool hasListed() const { return m_listingApplied > 0; }
     const std::optional<QDateTime>& lastRefreshed() const { return m_lastRefreshed; }
     bool isFallbackTimerRunning() const { return m_fallbackTimer != nullptr; }
 

@@ -17,6 +17,8 @@ QString statusText(const SimulatorTargetStatus& status)
         return QStringLiteral("selected(%1)").arg(selected->device.udid);
     if (const auto* lost = status.as<SimulatorTargetStatus::Lost>())
         return QStringLiteral("lost(%1%2)").arg(lost->udid, lost->lastKnown ? QStringLiteral(",known") : QString());
+    if (const auto* unknown = status.as<SimulatorTargetStatus::Unknown>())
+        return QStringLiteral("unknown(%1)").arg(unknown->reason);
     return QStringLiteral("noBooted");
 }
 
@@ -307,4 +309,41 @@ TEST(SharedSelection, AnnouncesAChangeOnlyOnceEverythingDerivedIsCurrent)
     });
     m.selectSimulator(QStringLiteral("B"));
     EXPECT_EQ(heard, QStringList({"selected(B) not installed"}));
+}
+
+// At launch the device list may take long to answer (up to its time-out): until it is read, the
+// stored simulator is not known to be gone, nor is there known to be none booted.
+TEST(SharedSelection, ASlowFirstListLeavesTheTargetUnknownUntilItIsRead)
+{
+    SelectionFixture f;
+    std::optional<QCoro::Task<void>> listing;
+    const auto startListing = [&](SelectionFixture& f) {
+        f.simulator.deferred << QStringLiteral("list");
+        listing.emplace(f.discovery->refresh());
+    };
+    const auto answerListing = [](SelectionFixture& f) {
+        ASSERT_TRUE(f.simulator.completeNext(QStringLiteral("list")));
+    };
+    play(f, {
+                {"A booted, launch with nothing stored: the list is slow", [&](SelectionFixture& f) {
+                     boot("A")(f);
+                     launch(f);
+                     startListing(f);
+                 },
+                 "sim=- app=- stored=- mem=A:-,B:- status=unknown(Reading simulators\u2026)"},
+                {"the list answers: A is the only one booted", answerListing,
+                 "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
+                {"relaunch with A stored: the list is slow", [&](SelectionFixture& f) {
+                     relaunch(f);
+                     startListing(f);
+                 },
+                 "sim=A app=- stored=A mem=A:-,B:- status=unknown(Reading simulators\u2026)"},
+                {"the list answers", answerListing, "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
+                {"A shuts down and a later list is slow: what was read stands", [&](SelectionFixture& f) {
+                     shutDown("A")(f);
+                     startListing(f);
+                 },
+                 "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
+                {"it answers", answerListing, "sim=A app=- stored=A mem=A:-,B:- status=lost(A,known)"},
+            });
 }
