@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -486,6 +487,21 @@ public:
     { }
 };
 
+// A widget that hands the keyboard to another (a button box to its button, a text field's viewport
+// to the field): Qt reads it as focused while the other has the keyboard, and a screen reader would
+// hear two focused objects. Only the one that has the keyboard reads as focused.
+class KeyboardProxyInterface : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (QApplication::focusWidget() != widget())
+            state.focused = false;
+        return state;
+    }
+};
+
 // The first of Qt's own classes the object is made of: ours live in a namespace, Qt's do not.
 QLatin1StringView qtBaseClassName(const QObject* object)
 {
@@ -520,6 +536,10 @@ QAccessibleInterface* controlsFactory(const QString& className, QObject* object)
         return new QAccessibleWidget(line, QAccessible::Separator);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget); area && area->property(ownChildrenProperty).toBool())
         return new OwnChildrenScrollAreaInterface(area);
+    if (auto* box = qobject_cast<QDialogButtonBox*>(widget))
+        return new KeyboardProxyInterface(box, QAccessible::Grouping);
+    if (widget->focusProxy() && !widget->isWindow() && qtBaseClassName(widget) == QLatin1StringView("QWidget"))
+        return new KeyboardProxyInterface(widget, QAccessible::Client);
     // A plain widget as a window: a panel, the toolbar, a gallery.
     if (widget->isWindow() && qtBaseClassName(widget) == QLatin1StringView("QWidget"))
         return new QAccessibleWidget(widget,

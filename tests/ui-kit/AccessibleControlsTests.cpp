@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -474,6 +477,52 @@ TEST(AccessibleControls, aScrollAreaIsReadWithTheWidgetsItPlacesBesideItsViewpor
     for (int i = 0; i < read->childCount(); ++i)
         found = found || read->child(i)->object() == status;
     EXPECT_TRUE(found) << "the status beside the viewport is not read";
+}
+
+
+// The objects of a window that read as focused.
+QStringList focusedObjects(QWidget& window)
+{
+    QStringList found;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* read) {
+        if (!read)
+            return;
+        if (read->state().focused)
+            found << QString::fromLatin1(read->object() ? read->object()->metaObject()->className() : "?") + u' '
+                    + read->text(QAccessible::Name);
+        for (int i = 0; i < read->childCount(); ++i)
+            walk(read->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&window));
+    return found;
+}
+
+// A screen reader hears one focused object: an alert's button after Tab, not its button box too,
+// and a text field, not its viewport too.
+TEST(AccessibleControls, onlyTheControlWithTheKeyboardReadsAsFocused)
+{
+    installAccessibleControls();
+    QMessageBox alert;
+    alert.setText(QStringLiteral("Uninstall Weather?"));
+    QPushButton* uninstall = alert.addButton(QStringLiteral("Uninstall"), QMessageBox::DestructiveRole);
+    alert.setDefaultButton(alert.addButton(QMessageBox::Cancel));
+    alert.show();
+    alert.activateWindow();
+    ASSERT_TRUE(runEventsUntil([&] { return alert.isActiveWindow() && QApplication::focusWidget(); }));
+    uninstall->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(runEventsUntil([&] { return uninstall->hasFocus(); }));
+    EXPECT_EQ(focusedObjects(alert).join(QStringLiteral(", ")).toStdString(), "QPushButton Uninstall");
+
+    QDialog editor;
+    auto* layout = new QHBoxLayout(&editor);
+    auto* field = new QPlainTextEdit(&editor);
+    field->setAccessibleName(QStringLiteral("Currency value"));
+    layout->addWidget(field);
+    editor.show();
+    editor.activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(runEventsUntil([&] { return field->hasFocus(); }));
+    EXPECT_EQ(focusedObjects(editor).join(QStringLiteral(", ")).toStdString(), "QPlainTextEdit Currency value");
 }
 
 } // namespace
