@@ -177,6 +177,9 @@ QString shownChoice(QWidget* widget)
         // One of a set of choices: an option that is on by itself is read by its own check state.
         if (action->isChecked() && action->actionGroup() && action->actionGroup()->isExclusive())
             return action->text().remove(u'&');
+        // Or marked by the checkmark our menus draw beside the entry chosen.
+        if (action->property("symbolName").toString() == QLatin1String("checkmark"))
+            return action->text().remove(u'&');
         auto* held = qobject_cast<QWidgetAction*>(action);
         auto* list = held ? qobject_cast<QAbstractItemView*>(held->defaultWidget()) : nullptr;
         if (QAbstractItemModel* model = list ? list->model() : nullptr) {

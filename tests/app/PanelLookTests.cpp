@@ -878,6 +878,13 @@ std::vector<LookCase> accessibleTreeCases()
                         && panel.findChild<AutoCaptureStatusView*>()
                         && panel.findChild<AutoCaptureStatusView*>()->isVisible());
          }});
+    // The profile the menu button shows, the last case: the suite's demo keeps it.
+    cases.push_back({"quickInputWithAProfile", EdgeTool::quickInput, [](QWidget&, AppEnvironment& environment) {
+                         QuickInputViewModel& model = environment.quickInput();
+                         const QuickInputProfile profile{QUuid::createUuid(), QStringLiteral("Checkout tester"), {}};
+                         model.setProfiles({profile});
+                         model.setSelectedProfileID(profile.id);
+                     }});
     return cases;
 }
 

@@ -521,6 +521,24 @@ std::vector<ActionCase> actionCases()
          .prepare = [](PanelActions& t) { t.environment().appsModel()->setSelectedBundleIdentifier(demo::notes); },
          .control = QStringLiteral("Uninstall\u2026"), .held = {"uninstall"}, .after = QStringLiteral("Apps"),
          .confirms = true},
+        // An app in the middle of the list goes: the list's keyboard is on the row that took its place.
+        {.name = "appsUninstallFromTheMiddle", .tool = EdgeTool::apps,
+         .prepare =
+             [](PanelActions& t) {
+                 auto* list = qobject_cast<QAbstractItemView*>(shownControl(*t.panel(), QStringLiteral("Apps")));
+                 ASSERT_TRUE(list && list->model()->rowCount() >= 3);
+                 t.environment().appsModel()->setSelectedBundleIdentifier(
+                     t.environment().appsModel()->visibleApps().at(1).bundleIdentifier);
+             },
+         .control = QStringLiteral("Uninstall\u2026"), .held = {"uninstall"}, .after = QStringLiteral("Apps"),
+         .confirms = true,
+         .check =
+             [](PanelActions& t) {
+                 auto* list = qobject_cast<QAbstractItemView*>(shownControl(*t.panel(), QStringLiteral("Apps")));
+                 ASSERT_TRUE(list);
+                 EXPECT_EQ(list->currentIndex().row(), 1) << "the keyboard is on the row of "
+                                                          << list->currentIndex().data().toString().toStdString();
+             }},
         {.name = "pushSend", .tool = EdgeTool::push, .control = QStringLiteral("Send"), .held = {"push"}},
         {.name = "privacyGrant", .tool = EdgeTool::privacy, .control = QStringLiteral("Grant Photos"),
          .held = {"privacy"}},
@@ -570,6 +588,18 @@ std::vector<ActionCase> actionCases()
                  t.environment().quickInput().editSelectedProfile();
              },
          .control = QStringLiteral("Save"), .after = QStringLiteral("Quick Input profile")},
+        // The editor Edit opened goes, cancelled: Edit has the keyboard back.
+        {.name = "quickInputEditCancelled", .tool = EdgeTool::quickInput, .prepare = emailProfile,
+         .control = QStringLiteral("Edit"),
+         .ended = [](PanelActions& t) { return !t.environment().quickInput().draft().has_value(); },
+         .act =
+             [](PanelActions& t) {
+                 t.focusControl(QStringLiteral("Edit"));
+                 press(Qt::Key_Space);
+                 ASSERT_TRUE(eventually([&] { return t.environment().quickInput().draft().has_value(); }, "the editor"));
+                 ASSERT_TRUE(quiet());
+                 press(Qt::Key_Escape);
+             }},
         // A save the keyring refuses keeps the editor open, the keyboard on Save.
         {.name = "quickInputSaveRefused", .tool = EdgeTool::quickInput, .prepare = refusedSave,
          .control = QStringLiteral("Save"),

@@ -707,6 +707,10 @@ void AppsView::renderList()
 
 void AppsView::renderRows(const QList<SimulatorApp>& visible)
 {
+    // A new list resets the rows, and Qt forgets the row the keyboard was on.
+    const QModelIndex wasCurrent = m_appList->currentIndex();
+    const int wasRow = wasCurrent.isValid() ? wasCurrent.row() : -1;
+    const QString wasApp = wasRow >= 0 ? m_rows->app(wasRow).bundleIdentifier : QString();
     m_rows->setApps(visible, m_model.apps());
     // A few rows stay in view before the place kept for a banner does (rows are all one height).
     const int kept = std::min<int>(m_rows->rowCount(), listRowsKept);
@@ -718,6 +722,12 @@ void AppsView::renderRows(const QList<SimulatorApp>& visible)
     if (selectedRow < 0) {
         if (selection->hasSelection())
             selection->clearSelection();
+        // The row the keyboard was on, else (its app gone) the row that took its place.
+        if (wasRow >= 0 && m_rows->rowCount() > 0 && !selection->currentIndex().isValid()) {
+            const int row = m_rows->rowOf(wasApp);
+            selection->setCurrentIndex(m_rows->index(row >= 0 ? row : std::min(wasRow, m_rows->rowCount() - 1)),
+                                       QItemSelectionModel::NoUpdate);
+        }
     } else {
         if (!selection->isRowSelected(selectedRow))
             selection->select(m_rows->index(selectedRow), QItemSelectionModel::ClearAndSelect);

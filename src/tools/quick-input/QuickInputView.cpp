@@ -314,6 +314,9 @@ void QuickInputView::render()
     // content after an editor on its first control.
     const bool hadKeyboard = EditorFocus::holds(m_content);
     const bool editorClosed = m_contentKind == Content::editor;
+    // Edit that opened the editor by keyboard has the keyboard back once it closes.
+    if (kind == Content::editor)
+        m_editorFromEdit = m_edit && window()->focusWidget() == m_edit;
     PanelPieces::discard(m_content);
     m_newProfile = nullptr;
     m_profileMenuButton = nullptr;
@@ -347,7 +350,9 @@ void QuickInputView::render()
     if (kind == Content::editor)
         EditorFocus::enter(m_editor->nameField());
     else if (hadKeyboard && editorClosed)
-        EditorFocus::enter(kind == Content::empty ? static_cast<QWidget*>(m_newProfile) : m_profileMenuButton);
+        EditorFocus::enter(kind == Content::empty            ? static_cast<QWidget*>(m_newProfile)
+                           : m_editorFromEdit && m_edit ? static_cast<QWidget*>(m_edit)
+                                                        : m_profileMenuButton);
 }
 
 QWidget* QuickInputView::makeEmptyState()
@@ -433,6 +438,8 @@ QWidget* QuickInputView::makeProfileRow(QWidget* parent)
     m_profileMenuButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     profileButton->setWholeText(selected ? selected->name : QStringLiteral("Choose a Profile"));
     m_profileMenuButton->setAccessibleName(QStringLiteral("Quick Input profile"));
+    // The profile it shows, as the pickers give their choice.
+    m_profileMenuButton->setAccessibleDescription(selected ? selected->name : QStringLiteral("Choose a Profile"));
     m_profileMenu = new QMenu(m_profileMenuButton);
     for (const QuickInputProfile& profile : m_model.profiles()) {
         QAction* item = PanelPieces::addNameEntry(m_profileMenu, profile.name);

@@ -103,6 +103,7 @@ private:
     QToolButton* m_profileMenuButton = nullptr;
     QMenu* m_profileMenu = nullptr;
     QPushButton* m_edit = nullptr;
+    bool m_editorFromEdit = false; // the open editor came from Edit, which has the keyboard back
     QToolButton* m_delete = nullptr;
     QLabel* m_fieldsMessage = nullptr;
     QList<QuickInputFieldRow*> m_fieldRows;
