@@ -36,7 +36,7 @@ TargetSelection::TargetSelection(SimulatorDiscoveryService& simulatorDiscovery,
       m_selectionStore(selectionStore)
 {
     m_targetStatus = SimulatorTargetStatus::resolve(std::nullopt, m_simulatorDiscovery.bootedDevices(),
-                                                    m_simulatorDiscovery.devices(), listingProblem());
+                                                    m_simulatorDiscovery.devices(), m_simulatorDiscovery.unknownStateReason());
     connect(&m_simulatorDiscovery, &SimulatorDiscoveryService::devicesChanged, this,
             &TargetSelection::updateTargetStatus);
     connect(&m_simulatorDiscovery, &SimulatorDiscoveryService::refreshingChanged, this,
@@ -164,19 +164,10 @@ void TargetSelection::updateSelectedApp()
         emit selectedAppChanged();
 }
 
-std::optional<QString> TargetSelection::listingProblem() const
-{
-    // Until the first list is read, whether the chosen simulator is booted is not known: a list that
-    // takes long (up to its time-out) must not read as the simulator gone.
-    if (!m_simulatorDiscovery.hasListed() && m_simulatorDiscovery.isRefreshing())
-        return QStringLiteral("Reading simulators\u2026");
-    return m_simulatorDiscovery.listingProblem();
-}
-
 bool TargetSelection::refreshTargetStatus()
 {
     auto status = SimulatorTargetStatus::resolve(m_selectedSimulatorUDID, m_simulatorDiscovery.bootedDevices(),
-                                                 m_simulatorDiscovery.devices(), listingProblem());
+                                                 m_simulatorDiscovery.devices(), m_simulatorDiscovery.unknownStateReason());
     if (status == m_targetStatus)
         return false;
     m_targetStatus = std::move(status);

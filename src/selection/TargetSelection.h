@@ -39,7 +39,6 @@ private:
     void updateTargetStatus();
     void updateSelectedApp();
     // Recompute a derived value; true when it changed. The caller emits.
-    std::optional<QString> listingProblem() const;
     bool refreshTargetStatus();
     bool refreshSelectedApp();
     QStringList bootedSimulatorUDIDs() const;

@@ -84,6 +84,14 @@ std::optional<QString> SimulatorDiscoveryService::listingProblem() const
     return deviceListProblemText(*m_lastFailure);
 }
 
+std::optional<QString> SimulatorDiscoveryService::unknownStateReason() const
+{
+    // A first list that takes long (up to its time-out) must not read as no simulator booted.
+    if (isReadingFirstList())
+        return QStringLiteral("Reading simulators\u2026");
+    return listingProblem();
+}
+
 QCoro::Task<void> SimulatorDiscoveryService::refresh()
 {
     const std::uint64_t ticket = ++m_requested;

@@ -40,6 +40,11 @@ public:
     bool isRefreshing() const { return m_listingInFlight; }
     // Whether the outcome of a listing, read or failed, has been applied yet.
     bool hasListed() const { return m_listingApplied > 0; }
+    // The first list is still being read: nothing is known yet.
+    bool isReadingFirstList() const { return m_listingInFlight && !hasListed(); }
+    // Why whether a simulator is booted is not known, for the user: the first list still being read,
+    // or the newest listing failed (listingProblem). Nothing once a list has been read.
+    std::optional<QString> unknownStateReason() const;
     const std::optional<QDateTime>& lastRefreshed() const { return m_lastRefreshed; }
     bool isFallbackTimerRunning() const { return m_fallbackTimer != nullptr; }
 

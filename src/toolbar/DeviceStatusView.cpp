@@ -128,6 +128,10 @@ DeviceStatusView::DeviceStatusView(ToolbarEnvironment& environment, QWidget* par
     SimulatorDiscoveryService& discovery = environment.simulatorDiscovery();
     connect(&discovery, &SimulatorDiscoveryService::devicesChanged, this, [this] { render(); });
     connect(&discovery, &SimulatorDiscoveryService::lastErrorChanged, this, [this] { render(); });
+    connect(&discovery, &SimulatorDiscoveryService::refreshingChanged, this, [this] {
+        if (!m_environment.simulatorDiscovery().hasListed())
+            render();
+    });
     render();
 }
 
@@ -148,6 +152,12 @@ void DeviceStatusView::render()
 
     const SimulatorDiscoveryService& discovery = m_environment.simulatorDiscovery();
     const QColor secondary = Theme::color(HierarchicalStyle::secondary, palette());
+    // Nothing is known until the first list is read.
+    if (discovery.isReadingFirstList()) {
+        m_none = makeLabel(*discovery.unknownStateReason(), Theme::font(TextStyle::caption), secondary, this);
+        m_status->addWidget(m_none);
+        return;
+    }
     // In the words every place that shows the target uses.
     if (const std::optional<QString> error = discovery.listingProblem()) {
         m_error = makeLabel(*error, Theme::font(TextStyle::caption2), Theme::color(NamedColor::red, palette()), this);

@@ -11,6 +11,8 @@
 #include "toolbar/EdgeToolbarState.h"
 #include "toolbar/QuickActionTools.h"
 #include "toolbar/ToolbarEnvironment.h"
+
+#include <QCoroSignal>
 #include "toolbar/ToolbarLayoutStore.h"
 #include "toolbar/ToolbarStyleStore.h"
 
@@ -38,6 +40,14 @@ struct FakeDeviceList {
     };
     QList<Device> devices;
     std::optional<QByteArray> failure; // the listing exits 1 with this on stderr
+    bool held = false; // listings wait for release()
+    QObject latch;
+
+    void release()
+    {
+        held = false;
+        latch.setObjectName(QStringLiteral("released"));
+    }
 
     QByteArray json() const
     {
@@ -56,6 +66,8 @@ struct FakeDeviceList {
         return [this](ProcessRequest request, std::stop_token) -> QCoro::Task<ProcessRunner::Result> {
             const QStringList& arguments = request.arguments;
             if (arguments.value(1) == QLatin1String("list")) {
+                if (held)
+                    co_await qCoro(&latch, &QObject::objectNameChanged);
                 if (failure)
                     co_return ProcessRunner::Output{{}, *failure, 1, false};
                 co_return ProcessRunner::Output{json(), {}, 0, false};

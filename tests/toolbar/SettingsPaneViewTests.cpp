@@ -374,6 +374,21 @@ TEST_F(DeviceStatusTest, anErrorHidesTheListUntilARefreshSucceeds)
     EXPECT_EQ(rows(pane).size(), 1);
 }
 
+// A first list slow to answer (up to its time-out) leaves nothing known: the pane says it is reading,
+// not that no simulator is booted.
+TEST_F(DeviceStatusTest, aSlowFirstListReadsAsReadingNotAsNoneBooted)
+{
+    environment.deviceList.devices = {{udid1, QStringLiteral("iPhone 15")}};
+    environment.deviceList.held = true;
+    DeviceStatusView pane(environment);
+    [[maybe_unused]] auto listing = environment.simulatorDiscovery().refresh();
+    ASSERT_TRUE(runUntil([&] { return pane.noneLabel() != nullptr; }));
+    EXPECT_EQ(pane.noneLabel()->text(), QStringLiteral("Reading simulators\u2026"));
+    environment.deviceList.release();
+    ASSERT_TRUE(runUntil([&] { return rows(pane).size() == 1; }));
+    EXPECT_EQ(pane.noneLabel(), nullptr);
+}
+
 TEST_F(DeviceStatusTest, tenThousandBootedSimulatorsShowInAListOfBoundedHeight)
 {
     for (int i = 0; i < 10000; ++i)
