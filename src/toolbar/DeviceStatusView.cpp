@@ -129,7 +129,7 @@ DeviceStatusView::DeviceStatusView(ToolbarEnvironment& environment, QWidget* par
     connect(&discovery, &SimulatorDiscoveryService::devicesChanged, this, [this] { render(); });
     connect(&discovery, &SimulatorDiscoveryService::lastErrorChanged, this, [this] { render(); });
     connect(&discovery, &SimulatorDiscoveryService::refreshingChanged, this, [this] {
-        if (!m_environment.simulatorDiscovery().hasListed())
+        if (m_environment.simulatorDiscovery().isReadingFirstList() != m_showsReading)
             render();
     });
     render();
@@ -153,7 +153,8 @@ void DeviceStatusView::render()
     const SimulatorDiscoveryService& discovery = m_environment.simulatorDiscovery();
     const QColor secondary = Theme::color(HierarchicalStyle::secondary, palette());
     // Nothing is known until the first list is read.
-    if (discovery.isReadingFirstList()) {
+    m_showsReading = discovery.isReadingFirstList();
+    if (m_showsReading) {
         m_none = makeLabel(*discovery.unknownStateReason(), Theme::font(TextStyle::caption), secondary, this);
         m_status->addWidget(m_none);
         return;

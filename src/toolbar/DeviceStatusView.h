@@ -40,6 +40,7 @@ private:
     DeviceListModel* m_model = nullptr;
     QPointer<QLabel> m_multiple;
     QPointer<QLabel> m_none;
+    bool m_showsReading = false; // the first list is being read
     QPushButton* m_refresh = nullptr;
 };
 

@@ -389,6 +389,20 @@ TEST_F(DeviceStatusTest, aSlowFirstListReadsAsReadingNotAsNoneBooted)
     EXPECT_EQ(pane.noneLabel(), nullptr);
 }
 
+// The first list answers with nothing booted, which changes neither the devices nor the error.
+TEST_F(DeviceStatusTest, aSlowFirstListThatFindsNoneBootedSaysSo)
+{
+    environment.deviceList.held = true;
+    DeviceStatusView pane(environment);
+    auto listing = environment.simulatorDiscovery().refresh();
+    ASSERT_TRUE(runUntil([&] { return pane.noneLabel() != nullptr; }));
+    EXPECT_EQ(pane.noneLabel()->text(), QStringLiteral("Reading simulators\u2026"));
+    environment.deviceList.release();
+    ASSERT_TRUE(runUntil([&] { return listing.isReady(); }));
+    ASSERT_TRUE(runUntil([&] { return pane.noneLabel() && pane.noneLabel()->text() == QLatin1String("No booted simulator"); }))
+        << "the pane still says " << (pane.noneLabel() ? pane.noneLabel()->text().toStdString() : "nothing");
+}
+
 TEST_F(DeviceStatusTest, tenThousandBootedSimulatorsShowInAListOfBoundedHeight)
 {
     for (int i = 0; i < 10000; ++i)
