@@ -11,6 +11,7 @@
 #include "tools/capture/MovieValidation.h"
 
 #include "ChildProcess.h"
+#include "StandinInvocations.h"
 #include "StandinScreen.h"
 #include "TestSupport.h"
 #include "XTestClient.h"
@@ -64,12 +65,16 @@ protected:
         PhoneWindowTest::TearDown();
     }
 
-    // The first copy, once it answers later ones.
+    // The first copy, once it answers later ones and knows the booted simulator: the palette lists
+    // what it can do at the moment it shows.
     void start()
     {
         m_quorvel = ChildProcess::start({QUORVEL_EXECUTABLE}, m_environment);
         ASSERT_TRUE(m_quorvel) << "the program did not start";
         ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(m_socket); })) << "the program never listened";
+        const QString standin = QFile::decodeName(m_environment["SIMCTL_STANDIN_HOME"]);
+        ASSERT_TRUE(spinUntil([&] { return standinIsIdleAfterADeviceList(standin); }))
+            << "the program never read the simulators";
     }
 
     // The user types into the other program's window, then runs the program again.
