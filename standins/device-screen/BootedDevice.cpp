@@ -30,36 +30,36 @@ std::vector<BootedDevice> BootedDevice::read(const QString& stateFolder)
 
 std::optional<BootedDevice> BootedDevice::readDevice(const QString& deviceFolder)
 {
-    const auto record = readJsonFile(deviceFolder + QStringLiteral("/device.json"));
-    if (!record || !record->is_object() || jsonText(*record, "state") != QLatin1String("Booted"))
+    const auto record = readJsonFile((deviceFolder + QStringLiteral("/device.json")).toStdString());
+    if (!record || !record->is_object() || jsonText(*record, "state") != "Booted")
         return std::nullopt;
     BootedDevice device;
-    device.udid = jsonText(*record, "udid");
-    device.name = jsonText(*record, "name");
-    device.runtimeIdentifier = jsonText(*record, "runtimeIdentifier");
-    device.deviceTypeIdentifier = jsonText(*record, "deviceTypeIdentifier");
+    device.udid = QString::fromStdString(jsonText(*record, "udid"));
+    device.name = QString::fromStdString(jsonText(*record, "name"));
+    device.runtimeIdentifier = QString::fromStdString(jsonText(*record, "runtimeIdentifier"));
+    device.deviceTypeIdentifier = QString::fromStdString(jsonText(*record, "deviceTypeIdentifier"));
     if (device.udid.isEmpty())
         return std::nullopt;
 
     QStringList userApps;
     QStringList systemApps;
-    if (const auto apps = readJsonFile(deviceFolder + QStringLiteral("/apps.json")); apps && apps->is_object()) {
+    if (const auto apps = readJsonFile((deviceFolder + QStringLiteral("/apps.json")).toStdString()); apps && apps->is_object()) {
         for (const auto& [identifier, app] : apps->items()) {
             if (!app.is_object())
                 continue;
-            const QString name = QFileInfo(jsonText(app, "bundlePath")).completeBaseName();
-            (jsonText(app, "ApplicationType") == QLatin1String("System") ? systemApps : userApps)
+            const QString name = QFileInfo(QString::fromStdString(jsonText(app, "bundlePath"))).completeBaseName();
+            (jsonText(app, "ApplicationType") == "System" ? systemApps : userApps)
                 << (name.isEmpty() ? QString::fromStdString(identifier) : name);
         }
     }
     userApps.sort();
     systemApps.sort();
     device.appNames = userApps + systemApps;
-    if (const auto running = readJsonFile(deviceFolder + QStringLiteral("/running.json")); running && running->is_object()) {
+    if (const auto running = readJsonFile((deviceFolder + QStringLiteral("/running.json")).toStdString()); running && running->is_object()) {
         for (const auto& [identifier, pid] : running->items())
             device.runningApps << QString::fromStdString(identifier);
     }
-    const QString services = deviceFolder + QStringLiteral("/services");
+    const std::string services = (deviceFolder + QStringLiteral("/services")).toStdString();
     device.interface = InterfaceSettings::read(services);
     device.statusBar = StatusBarOverrides::read(services);
     return device;

@@ -41,9 +41,9 @@ void paintDeviceScreen(QPainter& painter, const QRectF& screen, const BootedDevi
     font.setPixelSize(int(std::lround(12 * textScale)));
     font.setBold(true);
     painter.setFont(font);
-    const QString time = device.statusBar.value(QStringLiteral("time")).value_or(QStringLiteral("9:41"));
+    const QString time = QString::fromStdString(device.statusBar.value("time").value_or("9:41"));
     const QString battery =
-        device.statusBar.value(QStringLiteral("batteryLevel")).value_or(QStringLiteral("100")) + "%";
+        QString::fromStdString(device.statusBar.value("batteryLevel").value_or("100")) + "%";
     const QRectF status(screen.left() + 22, screen.top() + 8, screen.width() - 44, 18 * textScale);
     painter.drawText(status, Qt::AlignLeft | Qt::AlignVCenter, time);
     painter.drawText(status, Qt::AlignRight | Qt::AlignVCenter, battery);

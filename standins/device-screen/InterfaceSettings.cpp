@@ -4,7 +4,7 @@
 
 namespace quorvel::standin {
 
-InterfaceSettings InterfaceSettings::read(const QString& servicesFolder)
+InterfaceSettings InterfaceSettings::read(const std::string& servicesFolder)
 {
     InterfaceSettings settings;
     const auto json = readJsonFile(path(servicesFolder));
@@ -13,17 +13,15 @@ InterfaceSettings InterfaceSettings::read(const QString& servicesFolder)
     for (auto [key, field] : {std::pair {"appearance", &settings.appearance},
                               std::pair {"increaseContrast", &settings.increaseContrast},
                               std::pair {"contentSize", &settings.contentSize}}) {
-        if (const QString text = jsonText(*json, key); !text.isEmpty())
-            *field = text;
+        if (std::string text = jsonText(*json, key); !text.empty())
+            *field = std::move(text);
     }
     return settings;
 }
 
 nlohmann::ordered_json InterfaceSettings::toJson() const
 {
-    return {{"appearance", appearance.toStdString()},
-            {"increaseContrast", increaseContrast.toStdString()},
-            {"contentSize", contentSize.toStdString()}};
+    return {{"appearance", appearance}, {"increaseContrast", increaseContrast}, {"contentSize", contentSize}};
 }
 
 } // namespace quorvel::standin

@@ -6,13 +6,13 @@
 
 namespace quorvel::standin {
 
-std::optional<QString> StatusBarOverrides::value(const QString& flag) const
+std::optional<std::string> StatusBarOverrides::value(const std::string& flag) const
 {
     const auto found = std::find_if(values.begin(), values.end(), [&](const auto& entry) { return entry.first == flag; });
     return found == values.end() ? std::nullopt : std::optional(found->second);
 }
 
-void StatusBarOverrides::set(const QString& flag, const QString& value)
+void StatusBarOverrides::set(const std::string& flag, const std::string& value)
 {
     const auto found = std::find_if(values.begin(), values.end(), [&](const auto& entry) { return entry.first == flag; });
     if (found != values.end())
@@ -21,7 +21,7 @@ void StatusBarOverrides::set(const QString& flag, const QString& value)
         values.emplace_back(flag, value);
 }
 
-StatusBarOverrides StatusBarOverrides::read(const QString& servicesFolder)
+StatusBarOverrides StatusBarOverrides::read(const std::string& servicesFolder)
 {
     StatusBarOverrides overrides;
     const auto json = readJsonFile(path(servicesFolder));
@@ -29,7 +29,7 @@ StatusBarOverrides StatusBarOverrides::read(const QString& servicesFolder)
         return overrides;
     for (const auto& [flag, value] : json->items()) {
         if (value.is_string())
-            overrides.values.emplace_back(QString::fromStdString(flag), QString::fromStdString(value.get<std::string>()));
+            overrides.values.emplace_back(flag, value.get<std::string>());
     }
     return overrides;
 }
@@ -38,7 +38,7 @@ nlohmann::ordered_json StatusBarOverrides::toJson() const
 {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     for (const auto& [flag, value] : values)
-        json[flag.toStdString()] = value.toStdString();
+        json[flag] = value;
     return json;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QString>
-
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,16 +12,16 @@ namespace quorvel::standin {
 // The status-bar overrides that `simctl status_bar … override` set, in services/status_bar.json:
 // the flag names without their "--" and the values, in the order the tool lists them.
 struct StatusBarOverrides {
-    std::vector<std::pair<QString, QString>> values;
+    std::vector<std::pair<std::string, std::string>> values;
 
     bool operator==(const StatusBarOverrides&) const = default;
 
-    std::optional<QString> value(const QString& flag) const;
-    void set(const QString& flag, const QString& value);
+    std::optional<std::string> value(const std::string& flag) const;
+    void set(const std::string& flag, const std::string& value);
 
-    static QString path(const QString& servicesFolder) { return servicesFolder + "/status_bar.json"; }
+    static std::string path(const std::string& servicesFolder) { return servicesFolder + "/status_bar.json"; }
     // No overrides when there is no readable file.
-    static StatusBarOverrides read(const QString& servicesFolder);
+    static StatusBarOverrides read(const std::string& servicesFolder);
     nlohmann::ordered_json toJson() const;
 };
 

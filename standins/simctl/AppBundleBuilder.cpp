@@ -3,11 +3,11 @@
 #include "FileSystem.h"
 #include "PropertyList.h"
 
-#include <QFile>
+#include <sys/stat.h>
 
 namespace quorvel::standin {
 
-bool AppBundleBuilder::build(const AppBundleDescription& bundle, const QString& appFolder)
+bool AppBundleBuilder::build(const AppBundleDescription& bundle, const std::string& appFolder)
 {
     if (!FileSystem::makeFolder(appFolder))
         return false;
@@ -19,18 +19,18 @@ bool AppBundleBuilder::build(const AppBundleDescription& bundle, const QString& 
         {"CFBundleExecutable", PropertyList::makeString(bundle.executable)},
         {"CFBundleShortVersionString", PropertyList::makeString(bundle.shortVersion)},
         {"CFBundleVersion", PropertyList::makeString(bundle.version)},
-        {"CFBundlePackageType", PropertyList::makeString(QStringLiteral("APPL"))},
-        {"CFBundleInfoDictionaryVersion", PropertyList::makeString(QStringLiteral("6.0"))},
-        {"MinimumOSVersion", PropertyList::makeString(QStringLiteral("17.0"))},
+        {"CFBundlePackageType", PropertyList::makeString("APPL")},
+        {"CFBundleInfoDictionaryVersion", PropertyList::makeString("6.0")},
+        {"MinimumOSVersion", PropertyList::makeString("17.0")},
         {"UIDeviceFamily", PropertyList::makeArray({PropertyList::makeInteger(1), PropertyList::makeInteger(2)})},
         {"CFBundleIcons",
          PropertyList::makeDictionary(
              {{"CFBundlePrimaryIcon",
                PropertyList::makeDictionary(
-                   {{"CFBundleIconFiles", PropertyList::makeStrings({QStringLiteral("AppIcon60x60")})},
-                    {"CFBundleIconName", PropertyList::makeString(QStringLiteral("AppIcon"))}})}})},
+                   {{"CFBundleIconFiles", PropertyList::makeStrings({"AppIcon60x60"})},
+                    {"CFBundleIconName", PropertyList::makeString("AppIcon")}})}})},
     });
-    if (!bundle.urlSchemes.isEmpty()) {
+    if (!bundle.urlSchemes.empty()) {
         plist_dict_set_item(
             info.root(), "CFBundleURLTypes",
             PropertyList::makeArray({PropertyList::makeDictionary(
@@ -42,11 +42,11 @@ bool AppBundleBuilder::build(const AppBundleDescription& bundle, const QString& 
         for (const DocumentTypeDescription& type : bundle.documentTypes) {
             plist_t entry = PropertyList::makeDictionary(
                 {{"CFBundleTypeName", PropertyList::makeString(type.name)},
-                 {"CFBundleTypeRole", PropertyList::makeString(QStringLiteral("Editor"))},
-                 {"LSHandlerRank", PropertyList::makeString(QStringLiteral("Owner"))}});
-            if (!type.contentTypes.isEmpty())
+                 {"CFBundleTypeRole", PropertyList::makeString("Editor")},
+                 {"LSHandlerRank", PropertyList::makeString("Owner")}});
+            if (!type.contentTypes.empty())
                 plist_dict_set_item(entry, "LSItemContentTypes", PropertyList::makeStrings(type.contentTypes));
-            if (!type.extensions.isEmpty())
+            if (!type.extensions.empty())
                 plist_dict_set_item(entry, "CFBundleTypeExtensions", PropertyList::makeStrings(type.extensions));
             plist_array_append_item(types, entry);
         }
@@ -55,16 +55,15 @@ bool AppBundleBuilder::build(const AppBundleDescription& bundle, const QString& 
     if (!info.writeFile(appFolder + "/Info.plist", bundle.binaryInfoPlist))
         return false;
 
-    if (!FileSystem::writeAtomically(appFolder + "/" + iconFileName(),
-                                     appIconPng(bundle.icon)))
+    if (!FileSystem::writeAtomically(appFolder + "/" + iconFileName(), std::string(appIconPng(bundle.icon))))
         return false;
 
     // The executable is a stub: nothing runs it, but a bundle without one looks broken.
-    const QString executable = appFolder + "/" + bundle.executable;
-    if (!FileSystem::writeAtomically(executable, QByteArrayLiteral("#!/bin/sh\nexit 0\n")))
+    const std::string executable = appFolder + "/" + bundle.executable;
+    if (!FileSystem::writeAtomically(executable, "#!/bin/sh\nexit 0\n"))
         return false;
-    return QFile::setPermissions(executable, QFile::permissions(executable) | QFile::ExeOwner
-                                                 | QFile::ExeGroup | QFile::ExeOther);
+    const auto file = FileSystem::statOf(executable);
+    return file && ::chmod(executable.c_str(), (file->st_mode & 0777) | 0111) == 0;
 }
 
 } // namespace quorvel::standin

@@ -1,30 +1,29 @@
 #pragma once
 
 #include "AppIcon.h"
+#include "Text.h"
 
-#include <QString>
-#include <QStringList>
-
+#include <string>
 #include <vector>
 
 namespace quorvel::standin {
 
 // A document type an app declares (CFBundleDocumentTypes).
 struct DocumentTypeDescription {
-    QString name;
-    QStringList contentTypes; // LSItemContentTypes
-    QStringList extensions;   // CFBundleTypeExtensions
+    std::string name;
+    Strings contentTypes; // LSItemContentTypes
+    Strings extensions;   // CFBundleTypeExtensions
 };
 
 // What a made-up .app bundle holds: its Info.plist keys and its icon.
 struct AppBundleDescription {
-    QString bundleIdentifier;
-    QString name;        // CFBundleName; also the folder name <name>.app
-    QString displayName; // CFBundleDisplayName
-    QString executable;
-    QString shortVersion;
-    QString version;
-    QStringList urlSchemes;
+    std::string bundleIdentifier;
+    std::string name;        // CFBundleName; also the folder name <name>.app
+    std::string displayName; // CFBundleDisplayName
+    std::string executable;
+    std::string shortVersion;
+    std::string version;
+    Strings urlSchemes;
     std::vector<DocumentTypeDescription> documentTypes;
     AppIcon icon {};
     bool binaryInfoPlist = true;
@@ -33,8 +32,8 @@ struct AppBundleDescription {
 // Writes a .app folder: Info.plist (binary or XML), an icon PNG and an executable stub.
 class AppBundleBuilder {
 public:
-    static bool build(const AppBundleDescription& bundle, const QString& appFolder);
-    static QString iconFileName() { return QStringLiteral("AppIcon60x60@2x.png"); }
+    static bool build(const AppBundleDescription& bundle, const std::string& appFolder);
+    static std::string iconFileName() { return "AppIcon60x60@2x.png"; }
 };
 
 } // namespace quorvel::standin

@@ -4,9 +4,9 @@
 #include "BundleInfo.h"
 #include "FileSystem.h"
 #include "OldStylePlist.h"
+#include "Random.h"
 
-#include <QFileInfo>
-#include <QRandomGenerator>
+#include <algorithm>
 
 namespace quorvel::standin::AppCommands {
 
@@ -14,100 +14,95 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string utf8(const QString& text) { return text.toStdString(); }
-
 // One app as the real tool's listing shows it, keys in its (alphabetical) order.
 Json listingEntry(const InstalledApp& app)
 {
     const auto info = BundleInfo::read(app.bundlePath);
     Json entry;
-    entry["ApplicationType"] = utf8(app.applicationType);
-    entry["Bundle"] = utf8(FileSystem::fileUrl(app.bundlePath, true));
+    entry["ApplicationType"] = app.applicationType;
+    entry["Bundle"] = FileSystem::fileUrl(app.bundlePath, true);
     if (!app.isSystem())
-        entry["BundleContainer"] = utf8(FileSystem::fileUrl(QFileInfo(app.bundlePath).absolutePath(), true));
+        entry["BundleContainer"] = FileSystem::fileUrl(FileSystem::folderOf(app.bundlePath), true);
     if (info && info->displayName)
-        entry["CFBundleDisplayName"] = utf8(*info->displayName);
+        entry["CFBundleDisplayName"] = *info->displayName;
     if (info && info->executable)
-        entry["CFBundleExecutable"] = utf8(*info->executable);
-    entry["CFBundleIdentifier"] = utf8(app.bundleIdentifier);
+        entry["CFBundleExecutable"] = *info->executable;
+    entry["CFBundleIdentifier"] = app.bundleIdentifier;
     if (info && info->name)
-        entry["CFBundleName"] = utf8(*info->name);
+        entry["CFBundleName"] = *info->name;
     if (info && info->shortVersion)
-        entry["CFBundleShortVersionString"] = utf8(*info->shortVersion);
+        entry["CFBundleShortVersionString"] = *info->shortVersion;
     if (info && info->version)
-        entry["CFBundleVersion"] = utf8(*info->version);
-    if (!app.dataContainer.isEmpty())
-        entry["DataContainer"] = utf8(FileSystem::fileUrl(app.dataContainer, true));
+        entry["CFBundleVersion"] = *info->version;
+    if (!app.dataContainer.empty())
+        entry["DataContainer"] = FileSystem::fileUrl(app.dataContainer, true);
     if (!app.groupContainers.empty()) {
         Json groups = Json::object();
         for (const auto& [group, path] : app.groupContainers)
-            groups[utf8(group)] = utf8(FileSystem::fileUrl(path, true));
+            groups[group] = FileSystem::fileUrl(path, true);
         entry["GroupContainers"] = groups;
     }
-    entry["Path"] = utf8(app.bundlePath);
+    entry["Path"] = app.bundlePath;
     entry["SBAppTags"] = Json::array();
     return entry;
 }
 
-SimctlFailure containerNotFound(const QString& bundleIdentifier, const QString& kind)
+SimctlFailure containerNotFound(const std::string& bundleIdentifier, const std::string& kind)
 {
-    return Diagnostics::posix(2, {QStringLiteral("Failed to get the %1 container path for %2: No such file or directory")
-                                      .arg(kind, bundleIdentifier)});
+    return Diagnostics::posix(2, {"Failed to get the " + kind + " container path for " + bundleIdentifier + ": No such file or directory"});
 }
 
-SimctlFailure launchFailure(const QString& bundleIdentifier)
+SimctlFailure launchFailure(const std::string& bundleIdentifier)
 {
     return Diagnostics::error(
-        QStringLiteral("FBSOpenApplicationServiceErrorDomain"), 4,
-        {QStringLiteral("The request to open \"%1\" failed.").arg(bundleIdentifier)},
-        QStringLiteral("FBSOpenApplicationErrorDomain"), 4,
-        {QStringLiteral("The operation couldn’t be completed. Application info provider (FBSApplicationLibrary) "
-                        "returned nil for \"%1\"")
-             .arg(bundleIdentifier)});
+        "FBSOpenApplicationServiceErrorDomain", 4,
+        {"The request to open \"" + bundleIdentifier + "\" failed."},
+        "FBSOpenApplicationErrorDomain", 4,
+        {"The operation couldn’t be completed. Application info provider (FBSApplicationLibrary) returned nil for \"" + bundleIdentifier + "\""});
 }
 
-SimctlFailure nothingToTerminate(const QString& bundleIdentifier)
+SimctlFailure nothingToTerminate(const std::string& bundleIdentifier)
 {
-    return Diagnostics::error(QStringLiteral("NSPOSIXErrorDomain"), 3,
-                              {QStringLiteral("The request to terminate \"%1\" failed.").arg(bundleIdentifier),
-                               QStringLiteral("found nothing to terminate")},
-                              QStringLiteral("NSPOSIXErrorDomain"), 3,
-                              {QStringLiteral("The operation couldn’t be completed. No such process")});
+    return Diagnostics::error("NSPOSIXErrorDomain", 3,
+                              {"The request to terminate \"" + bundleIdentifier + "\" failed.",
+                               "found nothing to terminate"},
+                              "NSPOSIXErrorDomain", 3,
+                              {"The operation couldn’t be completed. No such process"});
 }
 
 } // namespace
 
-SimctlFailure notInstalled(const QString& bundleIdentifier)
+SimctlFailure notInstalled(const std::string& bundleIdentifier)
 {
-    return Diagnostics::error(QStringLiteral("NSPOSIXErrorDomain"), 3,
-                              {QStringLiteral("No app with the bundle identifier “%1” is installed.").arg(bundleIdentifier)});
+    return Diagnostics::error("NSPOSIXErrorDomain", 3,
+                              {"No app with the bundle identifier “" + bundleIdentifier + "” is installed."});
 }
 
-qint64 startApp(AppRegistry& registry, const QString& bundleIdentifier)
+std::int64_t startApp(AppRegistry& registry, const std::string& bundleIdentifier)
 {
     if (const auto running = registry.running.find(bundleIdentifier); running != registry.running.end())
         return running->second;
-    qint64 pid = 0;
+    std::int64_t pid = 0;
     do {
-        pid = QRandomGenerator::global()->bounded(10000, 99999);
+        pid = Random::bounded(10000, 99999);
     } while (std::any_of(registry.running.begin(), registry.running.end(),
                          [pid](const auto& entry) { return entry.second == pid; }));
     registry.running[bundleIdentifier] = pid;
     return pid;
 }
 
-CommandResult listApps(const StandinState& state, const QStringList& arguments)
+CommandResult listApps(const StandinState& state, const Strings& arguments)
 {
     const auto device = state.resolveBootedDevice(arguments[0]);
     if (!device)
         return std::unexpected(device.error());
     Json listing = Json::object();
     for (const auto& [identifier, app] : state.registry(*device).apps)
-        listing[utf8(identifier)] = listingEntry(app);
+        listing[identifier] = listingEntry(app);
     return OldStylePlist::write(listing);
 }
 
-CommandResult appInfo(const StandinState& state, const QStringList& arguments)
+CommandResult appInfo(const StandinState& state, const Strings& arguments)
 {
     const auto device = state.resolveBootedDevice(arguments[0]);
     if (!device)
@@ -119,29 +114,29 @@ CommandResult appInfo(const StandinState& state, const QStringList& arguments)
     return OldStylePlist::write(listingEntry(app->second));
 }
 
-CommandResult getAppContainer(const StandinState& state, const QStringList& arguments)
+CommandResult getAppContainer(const StandinState& state, const Strings& arguments)
 {
     const auto device = state.resolveBootedDevice(arguments[0]);
     if (!device)
         return std::unexpected(device.error());
-    const QString kind = arguments.value(2, QStringLiteral("app"));
+    const std::string kind = Text::valueAt(arguments, 2, "app");
     const AppRegistry registry = state.registry(*device);
     const auto app = registry.apps.find(arguments[1]);
     if (app == registry.apps.end())
         return std::unexpected(containerNotFound(arguments[1], kind));
-    QString path;
-    if (kind == QLatin1String("app"))
+    std::string path;
+    if (kind == "app")
         path = app->second.bundlePath;
-    else if (kind == QLatin1String("data"))
+    else if (kind == "data")
         path = app->second.dataContainer;
     else if (const auto group = app->second.groupContainers.find(kind); group != app->second.groupContainers.end())
         path = group->second;
-    if (path.isEmpty())
+    if (path.empty())
         return std::unexpected(containerNotFound(arguments[1], kind));
-    return (path + "\n").toUtf8();
+    return (path + "\n");
 }
 
-CommandResult install(const StandinState& state, const QStringList& arguments)
+CommandResult install(const StandinState& state, const Strings& arguments)
 {
     const auto device = state.resolveBootedDevice(arguments[0]);
     if (!device)
@@ -152,10 +147,10 @@ CommandResult install(const StandinState& state, const QStringList& arguments)
         return std::unexpected(installed.error());
     if (!state.saveApps(*device, registry) || !state.saveRunning(*device, registry))
         return std::unexpected(AppInstaller::stateWriteFailure());
-    return QByteArray();
+    return std::string();
 }
 
-CommandResult uninstall(const StandinState& state, const QStringList& arguments)
+CommandResult uninstall(const StandinState& state, const Strings& arguments)
 {
     const auto device = state.resolveBootedDevice(arguments[0]);
     if (!device)
@@ -165,10 +160,10 @@ CommandResult uninstall(const StandinState& state, const QStringList& arguments)
         return std::unexpected(removed.error());
     if (!state.saveApps(*device, registry) || !state.saveRunning(*device, registry))
         return std::unexpected(AppInstaller::stateWriteFailure());
-    return QByteArray();
+    return std::string();
 }
 
-CommandResult launch(const StandinState& state, const QStringList& arguments)
+CommandResult launch(const StandinState& state, const Strings& arguments)
 {
     const auto device = state.resolveBootedDevice(arguments[0]);
     if (!device)
@@ -176,13 +171,13 @@ CommandResult launch(const StandinState& state, const QStringList& arguments)
     AppRegistry registry = state.registry(*device);
     if (!registry.apps.contains(arguments[1]))
         return std::unexpected(launchFailure(arguments[1]));
-    const qint64 pid = startApp(registry, arguments[1]);
+    const std::int64_t pid = startApp(registry, arguments[1]);
     if (!state.saveRunning(*device, registry))
         return std::unexpected(AppInstaller::stateWriteFailure());
-    return QStringLiteral("%1: %2\n").arg(arguments[1]).arg(pid).toUtf8();
+    return arguments[1] + ": " + std::to_string(pid) + "\n";
 }
 
-CommandResult terminate(const StandinState& state, const QStringList& arguments)
+CommandResult terminate(const StandinState& state, const Strings& arguments)
 {
     const auto device = state.resolveBootedDevice(arguments[0]);
     if (!device)
@@ -192,7 +187,7 @@ CommandResult terminate(const StandinState& state, const QStringList& arguments)
         return std::unexpected(nothingToTerminate(arguments[1]));
     if (!state.saveRunning(*device, registry))
         return std::unexpected(AppInstaller::stateWriteFailure());
-    return QByteArray();
+    return std::string();
 }
 
 } // namespace quorvel::standin::AppCommands

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-
 #include <array>
+#include <string_view>
 #include <cstdint>
 
 namespace quorvel::standin {
@@ -31,6 +30,6 @@ inline constexpr std::array<AppIconLook, 8> appIconLooks {{
 
 // The icon as PNG bytes. They are painted when the stand-in is built (icons/), so that making up an
 // app, the demo set's above all, needs no drawing library at run time.
-QByteArray appIconPng(AppIcon icon);
+std::string_view appIconPng(AppIcon icon);
 
 } // namespace quorvel::standin

@@ -3,10 +3,6 @@
 #include "BundleInfo.h"
 #include "FileSystem.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -14,38 +10,33 @@ namespace quorvel::standin {
 
 namespace {
 
-bool moveItem(const QString& from, const QString& to)
+SimctlFailure notAnAppBundle(const std::string& path)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-SimctlFailure notAnAppBundle(const QString& path)
-{
-    return Diagnostics::error(QStringLiteral("IXErrorDomain"), 13,
-                              {QStringLiteral("Simulator device failed to install the application."),
-                               QStringLiteral("Missing bundle ID.")},
-                              QStringLiteral("IXErrorDomain"), 13,
-                              {QStringLiteral("Failed to get bundle ID from %1").arg(path)});
+    return Diagnostics::error("IXErrorDomain", 13,
+                              {"Simulator device failed to install the application.",
+                               "Missing bundle ID."},
+                              "IXErrorDomain", 13,
+                              {"Failed to get bundle ID from " + path});
 }
 
 } // namespace
 
 SimctlFailure AppInstaller::stateWriteFailure()
 {
-    return Diagnostics::error(QStringLiteral("NSCocoaErrorDomain"), 512,
-                              {QStringLiteral("The simulator stand-in could not write its state folder.")});
+    return Diagnostics::error("NSCocoaErrorDomain", 512,
+                              {"The simulator stand-in could not write its state folder."});
 }
 
 bool AppInstaller::ensureSystemBundles(const Runtime& runtime) const
 {
-    const QString folder = m_state.runtimeApplicationsFolder(runtime.identifier);
+    const std::string folder = m_state.runtimeApplicationsFolder(runtime.identifier);
     for (const AppBundleDescription& bundle : DeviceCatalog::systemApps(runtime)) {
-        const QString app = folder + "/" + bundle.name + ".app";
+        const std::string app = folder + "/" + bundle.name + ".app";
         if (FileSystem::exists(app + "/Info.plist"))
             continue;
         // Built beside the final place and renamed in, so a half-built bundle is never seen.
-        const QString staging = folder + "/.staging-" + FileSystem::newUuid() + ".app";
-        if (!AppBundleBuilder::build(bundle, staging) || !(FileSystem::removeItem(app) && moveItem(staging, app))) {
+        const std::string staging = folder + "/.staging-" + FileSystem::newUuid() + ".app";
+        if (!AppBundleBuilder::build(bundle, staging) || !(FileSystem::removeItem(app) && FileSystem::moveItem(staging, app))) {
             FileSystem::removeItem(staging);
             return false;
         }
@@ -53,9 +44,9 @@ bool AppInstaller::ensureSystemBundles(const Runtime& runtime) const
     return true;
 }
 
-std::optional<QString> AppInstaller::makeDataContainer(const DeviceRecord& device) const
+std::optional<std::string> AppInstaller::makeDataContainer(const DeviceRecord& device) const
 {
-    const QString container = m_state.dataRoot(device) + "/" + FileSystem::newUuid();
+    const std::string container = m_state.dataRoot(device) + "/" + FileSystem::newUuid();
     for (const char* sub : {"Documents", "Library/Preferences", "Library/Caches", "tmp"}) {
         if (!FileSystem::makeFolder(container + "/" + sub))
             return std::nullopt;
@@ -63,9 +54,9 @@ std::optional<QString> AppInstaller::makeDataContainer(const DeviceRecord& devic
     return container;
 }
 
-std::optional<QString> AppInstaller::makeGroupContainer(const DeviceRecord& device) const
+std::optional<std::string> AppInstaller::makeGroupContainer(const DeviceRecord& device) const
 {
-    const QString container = m_state.groupRoot(device) + "/" + FileSystem::newUuid();
+    const std::string container = m_state.groupRoot(device) + "/" + FileSystem::newUuid();
     for (const char* sub : {"Library/Preferences", "Library/Caches"}) {
         if (!FileSystem::makeFolder(container + "/" + sub))
             return std::nullopt;
@@ -84,18 +75,18 @@ std::optional<AppRegistry> AppInstaller::systemRegistry(const DeviceRecord& devi
         if (!container)
             return std::nullopt;
         registry.apps[bundle.bundleIdentifier] = InstalledApp {
-            bundle.bundleIdentifier, QStringLiteral("System"),
+            bundle.bundleIdentifier, "System",
             m_state.runtimeApplicationsFolder(runtime->identifier) + "/" + bundle.name + ".app", *container, {}};
     }
     return registry;
 }
 
-std::expected<DeviceRecord, SimctlFailure> AppInstaller::createDevice(const QString& udid, const QString& name,
+std::expected<DeviceRecord, SimctlFailure> AppInstaller::createDevice(const std::string& udid, const std::string& name,
                                                                       const DeviceType& type,
                                                                       const Runtime& runtime) const
 {
     const DeviceRecord record = m_state.newRecord(udid, name, type.identifier, runtime.identifier);
-    const QString folder = m_state.deviceFolder(udid);
+    const std::string folder = m_state.deviceFolder(udid);
     FileSystem::retireItem(folder); // leftovers of a device that was never completed
     const bool laidOut = FileSystem::makeFolder(record.dataPath) && FileSystem::makeFolder(record.logPath)
                          && FileSystem::makeFolder(m_state.servicesFolder(record));
@@ -113,7 +104,7 @@ std::expected<void, SimctlFailure> AppInstaller::eraseContents(const DeviceRecor
     const AppRegistry old = m_state.registry(device);
     for (const auto& [identifier, app] : old.apps) {
         if (!app.isSystem())
-            FileSystem::retireItem(QFileInfo(app.bundlePath).absolutePath());
+            FileSystem::retireItem(FileSystem::folderOf(app.bundlePath));
     }
     const bool cleared = FileSystem::retireItem(device.dataPath) && FileSystem::retireItem(device.logPath)
                          && FileSystem::retireItem(m_state.servicesFolder(device))
@@ -126,51 +117,51 @@ std::expected<void, SimctlFailure> AppInstaller::eraseContents(const DeviceRecor
 }
 
 std::expected<InstalledApp, SimctlFailure> AppInstaller::install(const DeviceRecord& device, AppRegistry& registry,
-                                                                 const QString& appFolder) const
+                                                                 const std::string& appFolder) const
 {
-    const QFileInfo source(appFolder);
-    if (!source.exists()) {
+    const auto source = FileSystem::statOf(appFolder);
+    if (!source) {
         return std::unexpected(Diagnostics::posix(
-            2, {QStringLiteral("Failed to install the requested application"),
-                QStringLiteral("The file “%1” couldn’t be opened because there is no such file.").arg(source.fileName())}));
+            2, {"Failed to install the requested application",
+                "The file “" + FileSystem::fileName(appFolder) + "” couldn’t be opened because there is no such file."}));
     }
-    const auto info = source.isDir() ? BundleInfo::read(appFolder) : std::nullopt;
+    const auto info = S_ISDIR(source->st_mode) ? BundleInfo::read(appFolder) : std::nullopt;
     if (!info)
         return std::unexpected(notAnAppBundle(appFolder));
 
     const auto existing = registry.apps.find(info->bundleIdentifier);
     if (existing != registry.apps.end() && existing->second.isSystem()) {
         return std::unexpected(Diagnostics::error(
-            QStringLiteral("IXErrorDomain"), 1,
-            {QStringLiteral("Simulator device failed to install the application."),
-             QStringLiteral("“%1” is the identifier of a system app.").arg(info->bundleIdentifier)}));
+            "IXErrorDomain", 1,
+            {"Simulator device failed to install the application.",
+             "“" + info->bundleIdentifier + "” is the identifier of a system app."}));
     }
 
     // Copy next to the final place, then rename: an interrupted copy never looks installed.
-    const QString bundleContainer = m_state.bundleRoot(device) + "/" + FileSystem::newUuid();
-    const QString staging = m_state.bundleRoot(device) + "/.incoming-" + FileSystem::newUuid();
-    const QString bundleName = source.fileName();
-    if (!FileSystem::makeFolder(staging) || !FileSystem::copyItem(source.absoluteFilePath(), staging + "/" + bundleName)
-        || !moveItem(staging, bundleContainer)) {
+    const std::string bundleContainer = m_state.bundleRoot(device) + "/" + FileSystem::newUuid();
+    const std::string staging = m_state.bundleRoot(device) + "/.incoming-" + FileSystem::newUuid();
+    const std::string bundleName = FileSystem::fileName(appFolder);
+    if (!FileSystem::makeFolder(staging) || !FileSystem::copyItem(FileSystem::absolutePath(appFolder), staging + "/" + bundleName)
+        || !FileSystem::moveItem(staging, bundleContainer)) {
         FileSystem::removeItem(staging);
         return std::unexpected(stateWriteFailure());
     }
 
     InstalledApp app;
     app.bundleIdentifier = info->bundleIdentifier;
-    app.applicationType = QStringLiteral("User");
+    app.applicationType = "User";
     app.bundlePath = bundleContainer + "/" + bundleName;
     if (existing != registry.apps.end()) {
         // The data stays but its folder gets a new name, as a real reinstall gives.
         const InstalledApp previous = existing->second;
-        const QString moved = m_state.dataRoot(device) + "/" + FileSystem::newUuid();
-        if (!moveItem(previous.dataContainer, moved)) {
+        const std::string moved = m_state.dataRoot(device) + "/" + FileSystem::newUuid();
+        if (!FileSystem::moveItem(previous.dataContainer, moved)) {
             FileSystem::removeItem(bundleContainer);
             return std::unexpected(stateWriteFailure());
         }
         app.dataContainer = moved;
         app.groupContainers = previous.groupContainers;
-        FileSystem::retireItem(QFileInfo(previous.bundlePath).absolutePath());
+        FileSystem::retireItem(FileSystem::folderOf(previous.bundlePath));
     } else {
         const auto container = makeDataContainer(device);
         if (!container) {
@@ -185,7 +176,7 @@ std::expected<InstalledApp, SimctlFailure> AppInstaller::install(const DeviceRec
 }
 
 std::expected<void, SimctlFailure> AppInstaller::uninstall(AppRegistry& registry,
-                                                           const QString& bundleIdentifier) const
+                                                           const std::string& bundleIdentifier) const
 {
     const auto found = registry.apps.find(bundleIdentifier);
     if (found == registry.apps.end())
@@ -193,13 +184,13 @@ std::expected<void, SimctlFailure> AppInstaller::uninstall(AppRegistry& registry
     const InstalledApp app = found->second;
     if (app.isSystem()) {
         return std::unexpected(Diagnostics::error(
-            QStringLiteral("IXErrorDomain"), 22,
-            {QStringLiteral("Failed to uninstall the requested application"),
-             QStringLiteral("The application “%1” is a system app and can’t be removed.").arg(bundleIdentifier)}));
+            "IXErrorDomain", 22,
+            {"Failed to uninstall the requested application",
+             "The application “" + bundleIdentifier + "” is a system app and can’t be removed."}));
     }
     registry.apps.erase(found);
     registry.running.erase(bundleIdentifier);
-    FileSystem::retireItem(QFileInfo(app.bundlePath).absolutePath());
+    FileSystem::retireItem(FileSystem::folderOf(app.bundlePath));
     FileSystem::retireItem(app.dataContainer);
     for (const auto& [group, path] : app.groupContainers) {
         const bool shared = std::any_of(registry.apps.begin(), registry.apps.end(), [&](const auto& entry) {

@@ -19,7 +19,7 @@ public:
 
     // A new device with its system apps; its record is written last, so a device that could
     // not be laid out completely never shows up.
-    std::expected<DeviceRecord, SimctlFailure> createDevice(const QString& udid, const QString& name,
+    std::expected<DeviceRecord, SimctlFailure> createDevice(const std::string& udid, const std::string& name,
                                                             const DeviceType& type, const Runtime& runtime) const;
     // Back to a fresh device: user apps, containers, media and received items are gone.
     std::expected<void, SimctlFailure> eraseContents(const DeviceRecord& device) const;
@@ -27,12 +27,12 @@ public:
     // Installs a copy of an .app folder. A reinstall gets new bundle and data container paths;
     // the data moves along, as on a real device.
     std::expected<InstalledApp, SimctlFailure> install(const DeviceRecord& device, AppRegistry& registry,
-                                                       const QString& appFolder) const;
+                                                       const std::string& appFolder) const;
     // Nothing to do for an app that is not installed; a system app is refused.
-    std::expected<void, SimctlFailure> uninstall(AppRegistry& registry, const QString& bundleIdentifier) const;
+    std::expected<void, SimctlFailure> uninstall(AppRegistry& registry, const std::string& bundleIdentifier) const;
 
-    std::optional<QString> makeDataContainer(const DeviceRecord& device) const;
-    std::optional<QString> makeGroupContainer(const DeviceRecord& device) const;
+    std::optional<std::string> makeDataContainer(const DeviceRecord& device) const;
+    std::optional<std::string> makeGroupContainer(const DeviceRecord& device) const;
 
     static SimctlFailure stateWriteFailure();
 

@@ -1,6 +1,6 @@
 #include "AppRegistry.h"
 
-#include "JsonText.h"
+#include "JsonFile.h"
 
 namespace quorvel::standin {
 
@@ -12,15 +12,14 @@ AppRegistry AppRegistry::fromJson(const nlohmann::ordered_json& apps, const nloh
             if (!value.is_object())
                 continue;
             InstalledApp app;
-            app.bundleIdentifier = QString::fromStdString(key);
+            app.bundleIdentifier = key;
             app.applicationType = jsonText(value, "ApplicationType");
             app.bundlePath = jsonText(value, "bundlePath");
             app.dataContainer = jsonText(value, "dataContainer");
             if (const auto groups = value.find("groupContainers"); groups != value.end() && groups->is_object()) {
                 for (const auto& [group, path] : groups->items()) {
                     if (path.is_string())
-                        app.groupContainers[QString::fromStdString(group)] =
-                            QString::fromStdString(path.get<std::string>());
+                        app.groupContainers[group] = path.get<std::string>();
                 }
             }
             registry.apps[app.bundleIdentifier] = app;
@@ -29,7 +28,7 @@ AppRegistry AppRegistry::fromJson(const nlohmann::ordered_json& apps, const nloh
     if (running.is_object()) {
         for (const auto& [key, value] : running.items()) {
             if (value.is_number_integer())
-                registry.running[QString::fromStdString(key)] = value.get<qint64>();
+                registry.running[key] = value.get<std::int64_t>();
         }
     }
     return registry;
@@ -40,14 +39,14 @@ nlohmann::ordered_json AppRegistry::appsJson() const
     auto json = nlohmann::ordered_json::object();
     for (const auto& [identifier, app] : apps) {
         nlohmann::ordered_json entry;
-        entry["ApplicationType"] = app.applicationType.toStdString();
-        entry["bundlePath"] = app.bundlePath.toStdString();
-        entry["dataContainer"] = app.dataContainer.toStdString();
+        entry["ApplicationType"] = app.applicationType;
+        entry["bundlePath"] = app.bundlePath;
+        entry["dataContainer"] = app.dataContainer;
         auto groups = nlohmann::ordered_json::object();
         for (const auto& [group, path] : app.groupContainers)
-            groups[group.toStdString()] = path.toStdString();
+            groups[group] = path;
         entry["groupContainers"] = groups;
-        json[identifier.toStdString()] = entry;
+        json[identifier] = entry;
     }
     return json;
 }
@@ -56,7 +55,7 @@ nlohmann::ordered_json AppRegistry::runningJson() const
 {
     auto json = nlohmann::ordered_json::object();
     for (const auto& [identifier, pid] : running)
-        json[identifier.toStdString()] = pid;
+        json[identifier] = pid;
     return json;
 }
 

@@ -1,30 +1,30 @@
 #pragma once
 
-#include <QString>
-
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <map>
+#include <string>
 
 namespace quorvel::standin {
 
 // One app known to a device: where its bundle and containers are.
 struct InstalledApp {
-    QString bundleIdentifier;
-    QString applicationType; // "User" or "System"
-    QString bundlePath;      // the .app folder
-    QString dataContainer;   // the data container folder
-    std::map<QString, QString> groupContainers; // group identifier -> folder
+    std::string bundleIdentifier;
+    std::string applicationType; // "User" or "System"
+    std::string bundlePath;      // the .app folder
+    std::string dataContainer;   // the data container folder
+    std::map<std::string, std::string> groupContainers; // group identifier -> folder
 
     bool operator==(const InstalledApp&) const = default;
-    bool isSystem() const { return applicationType == QLatin1String("System"); }
+    bool isSystem() const { return applicationType == "System"; }
 };
 
 // The apps of one device (devices/<UDID>/apps.json) and which of them run
 // (devices/<UDID>/running.json, bundle identifier -> process id).
 struct AppRegistry {
-    std::map<QString, InstalledApp> apps;
-    std::map<QString, qint64> running;
+    std::map<std::string, InstalledApp> apps;
+    std::map<std::string, std::int64_t> running;
 
     static AppRegistry fromJson(const nlohmann::ordered_json& apps, const nlohmann::ordered_json& running);
     nlohmann::ordered_json appsJson() const;

@@ -2,39 +2,41 @@
 
 #include "PropertyList.h"
 
-#include <QHash>
+#include <algorithm>
+#include <map>
 
 namespace quorvel::standin {
 
 namespace {
 
 // The few content types the demo apps declare, with the extensions they stand for.
-QStringList extensionsOfContentType(const QString& type)
+Strings extensionsOfContentType(const std::string& type)
 {
-    static const QHash<QString, QStringList> table {
-        {QStringLiteral("public.plain-text"), {QStringLiteral("txt"), QStringLiteral("text")}},
-        {QStringLiteral("public.text"), {QStringLiteral("txt"), QStringLiteral("text")}},
-        {QStringLiteral("net.daringfireball.markdown"), {QStringLiteral("md"), QStringLiteral("markdown")}},
-        {QStringLiteral("public.json"), {QStringLiteral("json")}},
-        {QStringLiteral("com.adobe.pdf"), {QStringLiteral("pdf")}},
-        {QStringLiteral("public.html"), {QStringLiteral("html"), QStringLiteral("htm")}},
-        {QStringLiteral("public.comma-separated-values-text"), {QStringLiteral("csv")}},
-        {QStringLiteral("com.apple.webarchive"), {QStringLiteral("webarchive")}},
-        {QStringLiteral("com.topografix.gpx"), {QStringLiteral("gpx")}},
+    static const std::map<std::string, Strings> table {
+        {"public.plain-text", {"txt", "text"}},
+        {"public.text", {"txt", "text"}},
+        {"net.daringfireball.markdown", {"md", "markdown"}},
+        {"public.json", {"json"}},
+        {"com.adobe.pdf", {"pdf"}},
+        {"public.html", {"html", "htm"}},
+        {"public.comma-separated-values-text", {"csv"}},
+        {"com.apple.webarchive", {"webarchive"}},
+        {"com.topografix.gpx", {"gpx"}},
     };
-    return table.value(type);
+    const auto found = table.find(type);
+    return found == table.end() ? Strings() : found->second;
 }
 
 } // namespace
 
-std::optional<BundleInfo> BundleInfo::read(const QString& appFolder)
+std::optional<BundleInfo> BundleInfo::read(const std::string& appFolder)
 {
     const auto plist = PropertyList::readFile(appFolder + "/Info.plist");
     if (!plist.isDictionary())
         return std::nullopt;
     plist_t root = plist.root();
     const auto identifier = PropertyList::string(root, "CFBundleIdentifier");
-    if (!identifier || identifier->isEmpty())
+    if (!identifier || identifier->empty())
         return std::nullopt;
 
     BundleInfo info;
@@ -48,31 +50,39 @@ std::optional<BundleInfo> BundleInfo::read(const QString& appFolder)
     plist_t urlTypes = PropertyList::item(root, "CFBundleURLTypes");
     if (urlTypes && plist_get_node_type(urlTypes) == PLIST_ARRAY) {
         for (uint32_t i = 0; i < plist_array_get_size(urlTypes); ++i)
-            info.urlSchemes << PropertyList::strings(
-                PropertyList::item(plist_array_get_item(urlTypes, i), "CFBundleURLSchemes"));
+            for (std::string& scheme :
+                 PropertyList::strings(PropertyList::item(plist_array_get_item(urlTypes, i), "CFBundleURLSchemes")))
+                info.urlSchemes.push_back(std::move(scheme));
     }
     plist_t documentTypes = PropertyList::item(root, "CFBundleDocumentTypes");
     if (documentTypes && plist_get_node_type(documentTypes) == PLIST_ARRAY) {
         for (uint32_t i = 0; i < plist_array_get_size(documentTypes); ++i) {
             plist_t type = plist_array_get_item(documentTypes, i);
-            for (const QString& extension : PropertyList::strings(PropertyList::item(type, "CFBundleTypeExtensions")))
-                info.documentExtensions << extension.toLower();
-            for (const QString& contentType : PropertyList::strings(PropertyList::item(type, "LSItemContentTypes")))
-                info.documentExtensions << extensionsOfContentType(contentType);
+            for (const std::string& extension : PropertyList::strings(PropertyList::item(type, "CFBundleTypeExtensions")))
+                info.documentExtensions.push_back(Text::lower(extension));
+            for (const std::string& contentType : PropertyList::strings(PropertyList::item(type, "LSItemContentTypes")))
+                for (const std::string& extension : extensionsOfContentType(contentType))
+                    info.documentExtensions.push_back(extension);
         }
     }
-    info.documentExtensions.removeDuplicates();
+    Strings unique;
+    for (std::string& extension : info.documentExtensions) {
+        if (!Text::contains(unique, extension))
+            unique.push_back(std::move(extension));
+    }
+    info.documentExtensions = std::move(unique);
     return info;
 }
 
-bool BundleInfo::handlesScheme(const QString& scheme) const
+bool BundleInfo::handlesScheme(const std::string& scheme) const
 {
-    return urlSchemes.contains(scheme, Qt::CaseInsensitive);
+    return std::any_of(urlSchemes.begin(), urlSchemes.end(),
+                       [&](const std::string& declared) { return Text::equalIgnoringCase(declared, scheme); });
 }
 
-bool BundleInfo::handlesExtension(const QString& extension) const
+bool BundleInfo::handlesExtension(const std::string& extension) const
 {
-    return !extension.isEmpty() && documentExtensions.contains(extension.toLower());
+    return !extension.empty() && Text::contains(documentExtensions, Text::lower(extension));
 }
 
 } // namespace quorvel::standin

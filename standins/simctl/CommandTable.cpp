@@ -13,24 +13,25 @@
 #include "PushCommand.h"
 #include "SpawnCommand.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quorvel::standin {
 
 namespace {
 
-CommandResult help(const StandinState&, const QStringList& arguments)
+CommandResult help(const StandinState&, const Strings& arguments)
 {
-    if (!arguments.isEmpty()) {
+    if (!arguments.empty()) {
         if (const Command* command = CommandTable::find(arguments[0]))
-            return (CommandTable::usageOf(*command) + "\n").toUtf8();
+            return CommandTable::usageOf(*command) + "\n";
     }
-    return CommandTable::usageText().toUtf8();
+    return CommandTable::usageText();
 }
 
-void print(FILE* stream, const QByteArray& bytes)
+void print(FILE* stream, const std::string& bytes)
 {
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
 }
 
@@ -94,7 +95,7 @@ const std::vector<Command>& CommandTable::commands()
     return table;
 }
 
-const Command* CommandTable::find(const QString& verb)
+const Command* CommandTable::find(const std::string& verb)
 {
     for (const Command& command : commands()) {
         if (command.verb == verb)
@@ -103,23 +104,22 @@ const Command* CommandTable::find(const QString& verb)
     return nullptr;
 }
 
-QString CommandTable::usageOf(const Command& command)
+std::string CommandTable::usageOf(const Command& command)
 {
-    return QStringLiteral("Usage: simctl %1%2%3")
-        .arg(command.verb, command.usage.isEmpty() ? QString() : QStringLiteral(" "), command.usage);
+    return "Usage: simctl " + command.verb + (command.usage.empty() ? "" : " ") + command.usage;
 }
 
-QString CommandTable::usageText()
+std::string CommandTable::usageText()
 {
-    QString text = QStringLiteral("usage: simctl <subcommand> …\n"
-                                  "A stand-in for the simulator control tool. <device> is a device UDID or "
-                                  "\"booted\".\n\nSubcommands:\n");
+    std::string text = "usage: simctl <subcommand> …\n"
+                       "A stand-in for the simulator control tool. <device> is a device UDID or "
+                       "\"booted\".\n\nSubcommands:\n";
     for (const Command& command : commands())
-        text += QStringLiteral("\t%1 %2\n").arg(command.verb, -18).arg(command.summary);
+        text += "\t" + Text::paddedRight(command.verb, 18) + " " + command.summary + "\n";
     return text;
 }
 
-int CommandTable::run(const StandinState& state, const QStringList& arguments)
+int CommandTable::run(const StandinState& state, const Strings& arguments)
 {
     const auto finish = [](const CommandResult& result) {
         if (!result) {
@@ -130,25 +130,25 @@ int CommandTable::run(const StandinState& state, const QStringList& arguments)
         return 0;
     };
 
-    if (arguments.isEmpty())
-        return finish(std::unexpected(Diagnostics::plain(kUsageExitStatus, usageText().trimmed().split('\n'))));
+    if (arguments.empty())
+        return finish(std::unexpected(Diagnostics::plain(kUsageExitStatus, Text::split(Text::trimmed(usageText()), '\n'))));
     const Command* command = find(arguments[0]);
     if (!command) {
-        return finish(std::unexpected(Diagnostics::usage(
-            QStringLiteral("Unrecognized subcommand: %1").arg(arguments[0]), usageText())));
+        return finish(std::unexpected(Diagnostics::usage("Unrecognized subcommand: " + arguments[0], usageText())));
     }
-    const QStringList rest = arguments.mid(1);
-    const bool tooFew = rest.size() < command->minArguments;
-    const bool tooMany = command->maxArguments >= 0 && rest.size() > command->maxArguments;
+    const Strings rest = Text::from(arguments, 1);
+    const auto count = static_cast<std::ptrdiff_t>(rest.size());
+    const bool tooFew = count < command->minArguments;
+    const bool tooMany = command->maxArguments >= 0 && count > command->maxArguments;
     if (tooFew || tooMany) {
         return finish(std::unexpected(
-            Diagnostics::usage(QStringLiteral("Incorrect number of arguments."), usageOf(*command))));
+            Diagnostics::usage("Incorrect number of arguments.", usageOf(*command))));
     }
-    if (command->verb != QLatin1String("list")) {
-        for (qsizetype i = 0; i < std::min<qsizetype>(rest.size(), command->minArguments); ++i) {
-            if (rest[i].startsWith('-')) {
+    if (command->verb != "list") {
+        for (std::ptrdiff_t i = 0; i < std::min<std::ptrdiff_t>(count, command->minArguments); ++i) {
+            if (rest[size_t(i)].starts_with('-')) {
                 return finish(std::unexpected(
-                    Diagnostics::usage(QStringLiteral("Unrecognized option: %1").arg(rest[i]), usageOf(*command))));
+                    Diagnostics::usage("Unrecognized option: " + rest[size_t(i)], usageOf(*command))));
             }
         }
     }

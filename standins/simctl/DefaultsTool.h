@@ -3,8 +3,6 @@
 #include "Diagnostics.h"
 #include "StandinState.h"
 
-#include <QStringList>
-
 namespace quorvel::standin {
 
 // The device's `defaults` tool as `spawn <device> defaults …` runs it, for an app's domains in
@@ -16,7 +14,7 @@ namespace quorvel::standin {
 namespace DefaultsTool {
 
 // arguments: those after "defaults". Takes the state lock itself.
-CommandResult run(const StandinState& state, const QString& deviceArgument, const QStringList& arguments);
+CommandResult run(const StandinState& state, const std::string& deviceArgument, const Strings& arguments);
 
 } // namespace DefaultsTool
 } // namespace quorvel::standin

@@ -3,17 +3,15 @@
 #include "Diagnostics.h"
 #include "StandinState.h"
 
-#include <QStringList>
-
 namespace quorvel::standin {
 
 // openurl and addmedia: items handed to the device itself.
 namespace DeliveryCommands {
 
-CommandResult openUrl(const StandinState& state, const QStringList& arguments);
-CommandResult addMedia(const StandinState& state, const QStringList& arguments);
+CommandResult openUrl(const StandinState& state, const Strings& arguments);
+CommandResult addMedia(const StandinState& state, const Strings& arguments);
 
-bool isMediaFile(const QString& fileName);
+bool isMediaFile(const std::string& fileName);
 
 } // namespace DeliveryCommands
 } // namespace quorvel::standin

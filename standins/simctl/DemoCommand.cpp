@@ -5,10 +5,9 @@
 #include "FileSystem.h"
 #include "PropertyList.h"
 
-#include <QDateTime>
-#include <QFile>
-
 #include <sqlite3.h>
+
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
@@ -17,17 +16,17 @@ namespace quorvel::standin::DemoCommand {
 namespace {
 
 struct DemoDevice {
-    QString udid;
-    QString name;
-    QString deviceType;
-    QString runtime;
+    std::string udid;
+    std::string name;
+    std::string deviceType;
+    std::string runtime;
     bool booted;
 };
 
 const std::vector<DemoDevice>& demoDevices()
 {
-    static const QString type = QStringLiteral("com.apple.CoreSimulator.SimDeviceType.");
-    static const QString runtime = QStringLiteral("com.apple.CoreSimulator.SimRuntime.");
+    static const std::string type = "com.apple.CoreSimulator.SimDeviceType.";
+    static const std::string runtime = "com.apple.CoreSimulator.SimRuntime.";
     // Booted in this order, so "booted" names the iPhone 15 Pro.
     static const std::vector<DemoDevice> devices {
         {"D3A0C1E5-15F0-4C2B-9E61-0000000000A2", "iPad Air 11-inch (M2)", type + "iPad-Air-11-inch-M2",
@@ -52,47 +51,48 @@ std::vector<AppBundleDescription> demoApps()
     };
 }
 
-QDateTime demoDate(int daysAgo)
+// Seconds since 1970 of 2024-06-03 09:30 UTC, less some days.
+std::int64_t demoDate(int daysAgo)
 {
-    return QDateTime(QDate(2024, 6, 3), QTime(9, 30), Qt::UTC).addDays(-daysAgo);
+    return 1'717'407'000 - std::int64_t(daysAgo) * 86'400;
 }
 
-bool writeText(const QString& path, const QString& text)
+bool writeText(const std::string& path, const std::string& text)
 {
-    return FileSystem::writeAtomically(path, text.toUtf8());
+    return FileSystem::writeAtomically(path, text);
 }
 
 bool fillNotes(const InstalledApp& app)
 {
     const auto preferences = PropertyList::dictionary({
-        {"SortOrder", PropertyList::makeString(QStringLiteral("modified"))},
+        {"SortOrder", PropertyList::makeString("modified")},
         {"ShowPreviews", PropertyList::makeBool(true)},
         {"FontSize", PropertyList::makeInteger(15)},
         {"LineSpacing", PropertyList::makeReal(1.25)},
         {"LastSyncDate", PropertyList::makeDate(demoDate(1))},
-        {"RecentSearches", PropertyList::makeStrings({QStringLiteral("groceries"), QStringLiteral("meeting")})},
-        {"Account", PropertyList::makeDictionary({{"Name", PropertyList::makeString(QStringLiteral("Alex Example"))},
-                                                  {"Plan", PropertyList::makeString(QStringLiteral("pro"))}})},
-        {"DeviceToken", PropertyList::makeData(QByteArray::fromHex("00112233445566778899aabbccddeeff"))},
+        {"RecentSearches", PropertyList::makeStrings({"groceries", "meeting"})},
+        {"Account", PropertyList::makeDictionary({{"Name", PropertyList::makeString("Alex Example")},
+                                                  {"Plan", PropertyList::makeString("pro")}})},
+        {"DeviceToken", PropertyList::makeData(std::string("\x00\x11\x22\x33\x44\x55\x66\x77\x88\x99\xaa\xbb\xcc\xdd\xee\xff", 16))},
     });
     return preferences.writeFile(app.dataContainer + "/Library/Preferences/com.example.Notes.plist", true)
            && writeText(app.dataContainer + "/Documents/Welcome.txt",
-                        QStringLiteral("Welcome to Notes.\nThis note lives in the app's Documents folder.\n"))
+                        "Welcome to Notes.\nThis note lives in the app's Documents folder.\n")
            && writeText(app.dataContainer + "/Documents/Ideas.md",
-                        QStringLiteral("# Ideas\n\n- Try the data inspector\n- Export a note\n"));
+                        "# Ideas\n\n- Try the data inspector\n- Export a note\n");
 }
 
 bool fillWeather(const InstalledApp& app)
 {
     const auto preferences = PropertyList::dictionary({
-        {"Units", PropertyList::makeString(QStringLiteral("metric"))},
-        {"Cities", PropertyList::makeStrings({QStringLiteral("Lisbon"), QStringLiteral("Oslo"), QStringLiteral("Tokyo")})},
+        {"Units", PropertyList::makeString("metric")},
+        {"Cities", PropertyList::makeStrings({"Lisbon", "Oslo", "Tokyo"})},
         {"RefreshMinutes", PropertyList::makeInteger(30)},
         {"ShowAlerts", PropertyList::makeBool(false)},
     });
     nlohmann::ordered_json forecast;
     forecast["city"] = "Lisbon";
-    forecast["updated"] = demoDate(0).toString(Qt::ISODate).toStdString();
+    forecast["updated"] = "2024-06-03T09:30:00Z"; // demoDate(0)
     forecast["days"] = nlohmann::ordered_json::array({
         {{"date", "2024-06-03"}, {"high", 24.5}, {"low", 16}, {"summary", "Sunny"}},
         {{"date", "2024-06-04"}, {"high", 22}, {"low", 15.5}, {"summary", "Clouds"}},
@@ -102,10 +102,10 @@ bool fillWeather(const InstalledApp& app)
            && FileSystem::writeJson(app.dataContainer + "/Documents/forecast.json", forecast);
 }
 
-bool fillShopDatabase(const QString& path)
+bool fillShopDatabase(const std::string& path)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
@@ -140,29 +140,29 @@ bool fillShopDatabase(const QString& path)
 bool fillShop(const InstalledApp& app)
 {
     const auto preferences = PropertyList::dictionary({
-        {"Currency", PropertyList::makeString(QStringLiteral("EUR"))},
+        {"Currency", PropertyList::makeString("EUR")},
         {"OnboardingDone", PropertyList::makeBool(true)},
         {"CartItemCount", PropertyList::makeInteger(2)},
         {"LastOrderDate", PropertyList::makeDate(demoDate(2))},
     });
-    const QString support = app.dataContainer + "/Library/Application Support";
+    const std::string support = app.dataContainer + "/Library/Application Support";
     return preferences.writeFile(app.dataContainer + "/Library/Preferences/com.example.Shop.plist", true)
            && FileSystem::makeFolder(support) && fillShopDatabase(support + "/Shop.sqlite")
            && writeText(app.dataContainer + "/Documents/Receipts/receipt-1001.txt",
-                        QStringLiteral("Order 1001\n2 × Espresso beans  25.00 EUR\n"));
+                        "Order 1001\n2 × Espresso beans  25.00 EUR\n");
 }
 
 bool fillContainer(const InstalledApp& app)
 {
-    if (app.bundleIdentifier == QLatin1String("com.example.Notes"))
+    if (app.bundleIdentifier == "com.example.Notes")
         return fillNotes(app);
-    if (app.bundleIdentifier == QLatin1String("com.example.Weather"))
+    if (app.bundleIdentifier == "com.example.Weather")
         return fillWeather(app);
     return fillShop(app);
 }
 
 std::expected<DeviceRecord, SimctlFailure> layOutDevice(const StandinState& state, const DemoDevice& demo,
-                                                        const QString& bundlesFolder)
+                                                        const std::string& bundlesFolder)
 {
     const AppInstaller installer(state);
     auto device = installer.createDevice(demo.udid, demo.name, *DeviceCatalog::findDeviceType(demo.deviceType),
@@ -174,17 +174,17 @@ std::expected<DeviceRecord, SimctlFailure> layOutDevice(const StandinState& stat
         auto app = installer.install(*device, registry, bundlesFolder + "/" + bundle.name + ".app");
         if (!app)
             return std::unexpected(app.error());
-        if (bundle.bundleIdentifier == QLatin1String("com.example.Notes")) {
+        if (bundle.bundleIdentifier == "com.example.Notes") {
             const auto group = installer.makeGroupContainer(*device);
             if (!group)
                 return std::unexpected(AppInstaller::stateWriteFailure());
-            registry.apps[bundle.bundleIdentifier].groupContainers[QStringLiteral("group.com.example.notes")] = *group;
+            registry.apps[bundle.bundleIdentifier].groupContainers["group.com.example.notes"] = *group;
         }
         if (!fillContainer(*app))
             return std::unexpected(AppInstaller::stateWriteFailure());
     }
     if (demo.booted) {
-        device->state = QStringLiteral("Booted");
+        device->state = "Booted";
         device->lastBootedAt = FileSystem::isoNow();
     }
     if (!state.saveApps(*device, registry) || !state.saveDevice(*device))
@@ -194,31 +194,30 @@ std::expected<DeviceRecord, SimctlFailure> layOutDevice(const StandinState& stat
 
 } // namespace
 
-CommandResult run(const StandinState& state, const QStringList&)
+CommandResult run(const StandinState& state, const Strings&)
 {
     for (const DemoDevice& demo : demoDevices())
         FileSystem::retireItem(state.deviceFolder(demo.udid));
 
-    const QString bundles = state.home() + "/.demo-bundles-" + FileSystem::newUuid();
+    const std::string bundles = state.home() + "/.demo-bundles-" + FileSystem::newUuid();
     for (const AppBundleDescription& bundle : demoApps()) {
         if (!AppBundleBuilder::build(bundle, bundles + "/" + bundle.name + ".app")) {
             FileSystem::removeItem(bundles);
             return std::unexpected(AppInstaller::stateWriteFailure());
         }
     }
-    QString summary = QStringLiteral("Demo set laid out in %1:\n").arg(state.home());
+    std::string summary = "Demo set laid out in " + state.home() + ":\n";
     for (const DemoDevice& demo : demoDevices()) {
         const auto device = layOutDevice(state, demo, bundles);
         if (!device) {
             FileSystem::removeItem(bundles);
             return std::unexpected(device.error());
         }
-        summary += QStringLiteral("    %1 (%2) (%3) %4\n")
-                       .arg(device->name, device->udid, device->state, DeviceCatalog::runtimeName(device->runtimeIdentifier));
+        summary += "    " + device->name + " (" + device->udid + ") (" + device->state + ") " + DeviceCatalog::runtimeName(device->runtimeIdentifier) + "\n";
     }
     FileSystem::removeItem(bundles);
-    summary += QStringLiteral("Apps: com.example.Notes, com.example.Shop, com.example.Weather\n");
-    return summary.toUtf8();
+    summary += "Apps: com.example.Notes, com.example.Shop, com.example.Weather\n";
+    return summary;
 }
 
 } // namespace quorvel::standin::DemoCommand

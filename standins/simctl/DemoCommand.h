@@ -3,8 +3,6 @@
 #include "Diagnostics.h"
 #include "StandinState.h"
 
-#include <QStringList>
-
 namespace quorvel::standin {
 
 // `simctl standin-demo`: lays out the demo set (three devices, three user apps with icons,
@@ -12,7 +10,7 @@ namespace quorvel::standin {
 // replaces the demo devices with fresh ones under the same UDIDs; other devices stay.
 namespace DemoCommand {
 
-CommandResult run(const StandinState& state, const QStringList& arguments);
+CommandResult run(const StandinState& state, const Strings& arguments);
 
 } // namespace DemoCommand
 } // namespace quorvel::standin

@@ -1,26 +1,32 @@
 #include "DeviceCatalog.h"
 
+#include <string>
+
 namespace quorvel::standin {
 
 namespace {
 
-const QString kDeviceTypePrefix = QStringLiteral("com.apple.CoreSimulator.SimDeviceType.");
-const QString kRuntimePrefix = QStringLiteral("com.apple.CoreSimulator.SimRuntime.");
+const std::string kDeviceTypePrefix = "com.apple.CoreSimulator.SimDeviceType.";
+const std::string kRuntimePrefix = "com.apple.CoreSimulator.SimRuntime.";
 
-QString withoutBlanks(QString text) { return text.remove(' '); }
+std::string withoutBlanks(std::string text)
+{
+    std::erase(text, ' ');
+    return text;
+}
 
 } // namespace
 
 const std::vector<DeviceType>& DeviceCatalog::deviceTypes()
 {
     static const std::vector<DeviceType> types {
-        {kDeviceTypePrefix + "iPhone-SE-3rd-generation", QStringLiteral("iPhone SE (3rd generation)")},
-        {kDeviceTypePrefix + "iPhone-15", QStringLiteral("iPhone 15")},
-        {kDeviceTypePrefix + "iPhone-15-Pro", QStringLiteral("iPhone 15 Pro")},
-        {kDeviceTypePrefix + "iPhone-15-Pro-Max", QStringLiteral("iPhone 15 Pro Max")},
-        {kDeviceTypePrefix + "iPhone-16", QStringLiteral("iPhone 16")},
-        {kDeviceTypePrefix + "iPad-10th-generation", QStringLiteral("iPad (10th generation)")},
-        {kDeviceTypePrefix + "iPad-Air-11-inch-M2", QStringLiteral("iPad Air 11-inch (M2)")},
+        {kDeviceTypePrefix + "iPhone-SE-3rd-generation", "iPhone SE (3rd generation)"},
+        {kDeviceTypePrefix + "iPhone-15", "iPhone 15"},
+        {kDeviceTypePrefix + "iPhone-15-Pro", "iPhone 15 Pro"},
+        {kDeviceTypePrefix + "iPhone-15-Pro-Max", "iPhone 15 Pro Max"},
+        {kDeviceTypePrefix + "iPhone-16", "iPhone 16"},
+        {kDeviceTypePrefix + "iPad-10th-generation", "iPad (10th generation)"},
+        {kDeviceTypePrefix + "iPad-Air-11-inch-M2", "iPad Air 11-inch (M2)"},
     };
     return types;
 }
@@ -28,13 +34,13 @@ const std::vector<DeviceType>& DeviceCatalog::deviceTypes()
 const std::vector<Runtime>& DeviceCatalog::runtimes()
 {
     static const std::vector<Runtime> runtimes {
-        {kRuntimePrefix + "iOS-17-5", QStringLiteral("iOS 17.5"), QStringLiteral("17.5")},
-        {kRuntimePrefix + "iOS-18-0", QStringLiteral("iOS 18.0"), QStringLiteral("18.0")},
+        {kRuntimePrefix + "iOS-17-5", "iOS 17.5", "17.5"},
+        {kRuntimePrefix + "iOS-18-0", "iOS 18.0", "18.0"},
     };
     return runtimes;
 }
 
-std::optional<DeviceType> DeviceCatalog::findDeviceType(const QString& text)
+std::optional<DeviceType> DeviceCatalog::findDeviceType(const std::string& text)
 {
     for (const DeviceType& type : deviceTypes()) {
         if (type.identifier == text || type.name == text)
@@ -43,7 +49,7 @@ std::optional<DeviceType> DeviceCatalog::findDeviceType(const QString& text)
     return std::nullopt;
 }
 
-std::optional<Runtime> DeviceCatalog::findRuntime(const QString& text)
+std::optional<Runtime> DeviceCatalog::findRuntime(const std::string& text)
 {
     for (const Runtime& runtime : runtimes()) {
         if (runtime.identifier == text || runtime.name == text || withoutBlanks(runtime.name) == text)
@@ -52,7 +58,7 @@ std::optional<Runtime> DeviceCatalog::findRuntime(const QString& text)
     return std::nullopt;
 }
 
-QString DeviceCatalog::runtimeName(const QString& identifier)
+std::string DeviceCatalog::runtimeName(const std::string& identifier)
 {
     for (const Runtime& runtime : runtimes()) {
         if (runtime.identifier == identifier)
@@ -63,7 +69,7 @@ QString DeviceCatalog::runtimeName(const QString& identifier)
 
 std::vector<AppBundleDescription> DeviceCatalog::systemApps(const Runtime& runtime)
 {
-    const QString build = runtime.version;
+    const std::string build = runtime.version;
     return {
         {"com.apple.mobilesafari", "MobileSafari", "Safari", "MobileSafari", build, "8618.2.12",
          {"http", "https", "x-web-search"},

@@ -1,21 +1,21 @@
 #include "DeviceRecord.h"
 
-#include "JsonText.h"
+#include "JsonFile.h"
 
 namespace quorvel::standin {
 
 nlohmann::ordered_json DeviceRecord::toJson() const
 {
     nlohmann::ordered_json json;
-    json["udid"] = udid.toStdString();
-    json["name"] = name.toStdString();
-    json["state"] = state.toStdString();
-    json["runtimeIdentifier"] = runtimeIdentifier.toStdString();
-    json["deviceTypeIdentifier"] = deviceTypeIdentifier.toStdString();
-    json["dataPath"] = dataPath.toStdString();
-    json["logPath"] = logPath.toStdString();
-    if (!lastBootedAt.isEmpty())
-        json["lastBootedAt"] = lastBootedAt.toStdString();
+    json["udid"] = udid;
+    json["name"] = name;
+    json["state"] = state;
+    json["runtimeIdentifier"] = runtimeIdentifier;
+    json["deviceTypeIdentifier"] = deviceTypeIdentifier;
+    json["dataPath"] = dataPath;
+    json["logPath"] = logPath;
+    if (!lastBootedAt.empty())
+        json["lastBootedAt"] = lastBootedAt;
     return json;
 }
 
@@ -31,7 +31,7 @@ std::optional<DeviceRecord> DeviceRecord::fromJson(const nlohmann::ordered_json&
                         jsonText(json, "dataPath"),
                         jsonText(json, "logPath"),
                         jsonText(json, "lastBootedAt")};
-    if (record.udid.isEmpty() || record.state.isEmpty() || record.runtimeIdentifier.isEmpty())
+    if (record.udid.empty() || record.state.empty() || record.runtimeIdentifier.empty())
         return std::nullopt;
     return record;
 }

@@ -4,35 +4,33 @@
 
 namespace quorvel::standin {
 
-QByteArray Diagnostics::format(const SimctlFailure& failure)
+std::string Diagnostics::format(const SimctlFailure& failure)
 {
-    QString text;
-    for (const QString& line : failure.headline)
+    std::string text;
+    for (const std::string& line : failure.headline)
         text += line + "\n";
-    if (!failure.domain.isEmpty()) {
-        text += QStringLiteral("An error was encountered processing the command (domain=%1, code=%2):\n")
-                    .arg(failure.domain)
-                    .arg(failure.code);
-        for (const QString& line : failure.description)
+    if (!failure.domain.empty()) {
+        text += "An error was encountered processing the command (domain=" + failure.domain
+                + ", code=" + std::to_string(failure.code) + "):\n";
+        for (const std::string& line : failure.description)
             text += line + "\n";
     }
-    if (!failure.underlyingDomain.isEmpty()) {
-        text += QStringLiteral("Underlying error (domain=%1, code=%2):\n")
-                    .arg(failure.underlyingDomain)
-                    .arg(failure.underlyingCode);
-        for (const QString& line : failure.underlyingDescription)
+    if (!failure.underlyingDomain.empty()) {
+        text += "Underlying error (domain=" + failure.underlyingDomain + ", code=" + std::to_string(failure.underlyingCode)
+                + "):\n";
+        for (const std::string& line : failure.underlyingDescription)
             text += "\t" + line + "\n";
     }
-    return text.toUtf8();
+    return text;
 }
 
-int Diagnostics::exitStatusForCode(qint64 code)
+int Diagnostics::exitStatusForCode(std::int64_t code)
 {
-    const int status = static_cast<int>(static_cast<quint64>(code) & 0xFF);
+    const int status = static_cast<int>(static_cast<std::uint64_t>(code) & 0xFF);
     return status == 0 ? 1 : status;
 }
 
-SimctlFailure Diagnostics::error(const QString& domain, qint64 code, QStringList description)
+SimctlFailure Diagnostics::error(const std::string& domain, std::int64_t code, Strings description)
 {
     SimctlFailure failure;
     failure.exitStatus = exitStatusForCode(code);
@@ -42,9 +40,9 @@ SimctlFailure Diagnostics::error(const QString& domain, qint64 code, QStringList
     return failure;
 }
 
-SimctlFailure Diagnostics::error(const QString& domain, qint64 code, QStringList description,
-                                 const QString& underlyingDomain, qint64 underlyingCode,
-                                 QStringList underlyingDescription)
+SimctlFailure Diagnostics::error(const std::string& domain, std::int64_t code, Strings description,
+                                 const std::string& underlyingDomain, std::int64_t underlyingCode,
+                                 Strings underlyingDescription)
 {
     SimctlFailure failure = error(domain, code, std::move(description));
     failure.underlyingDomain = underlyingDomain;
@@ -53,7 +51,7 @@ SimctlFailure Diagnostics::error(const QString& domain, qint64 code, QStringList
     return failure;
 }
 
-SimctlFailure Diagnostics::plain(int exitStatus, QStringList lines)
+SimctlFailure Diagnostics::plain(int exitStatus, Strings lines)
 {
     SimctlFailure failure;
     failure.exitStatus = exitStatus;
@@ -61,42 +59,40 @@ SimctlFailure Diagnostics::plain(int exitStatus, QStringList lines)
     return failure;
 }
 
-SimctlFailure Diagnostics::usage(const QString& message, const QString& usageText)
+SimctlFailure Diagnostics::usage(const std::string& message, const std::string& usageText)
 {
-    QStringList lines;
-    if (!message.isEmpty())
-        lines << message;
-    lines << usageText.trimmed().split('\n');
-    return plain(kUsageExitStatus, lines);
+    Strings lines;
+    if (!message.empty())
+        lines.push_back(message);
+    for (std::string& line : Text::split(Text::trimmed(usageText), '\n'))
+        lines.push_back(std::move(line));
+    return plain(kUsageExitStatus, std::move(lines));
 }
 
-SimctlFailure Diagnostics::invalidDevice(const QString& argument)
+SimctlFailure Diagnostics::invalidDevice(const std::string& argument)
 {
-    return plain(kInvalidArgumentExitStatus, {QStringLiteral("Invalid device: %1").arg(argument)});
+    return plain(kInvalidArgumentExitStatus, {"Invalid device: " + argument});
 }
 
 SimctlFailure Diagnostics::noBootedDevice()
 {
-    return plain(exitStatusForCode(405), {QStringLiteral("No devices are booted.")});
+    return plain(exitStatusForCode(405), {"No devices are booted."});
 }
 
-SimctlFailure Diagnostics::lockFailure(const QString& home)
+SimctlFailure Diagnostics::lockFailure(const std::string& home)
 {
-    return plain(1, {QStringLiteral("The simulator stand-in could not lock its state folder %1.").arg(home)});
+    return plain(1, {"The simulator stand-in could not lock its state folder " + home + "."});
 }
 
-SimctlFailure Diagnostics::invalidState(const QString& action, const QString& state)
+SimctlFailure Diagnostics::invalidState(const std::string& action, const std::string& state)
 {
-    return error(QStringLiteral("com.apple.CoreSimulator.SimError"), 405,
-                 {QStringLiteral("Unable to %1 in current state: %2").arg(action, state)});
+    return error("com.apple.CoreSimulator.SimError", 405, {"Unable to " + action + " in current state: " + state});
 }
 
-SimctlFailure Diagnostics::posix(int code, QStringList description)
+SimctlFailure Diagnostics::posix(int code, Strings description)
 {
-    return error(QStringLiteral("NSPOSIXErrorDomain"), code, std::move(description),
-                 QStringLiteral("NSPOSIXErrorDomain"), code,
-                 {QStringLiteral("The operation couldn’t be completed. %1")
-                      .arg(QString::fromLocal8Bit(std::strerror(code)))});
+    return error("NSPOSIXErrorDomain", code, std::move(description), "NSPOSIXErrorDomain", code,
+                 {std::string("The operation couldn’t be completed. ") + std::strerror(code)});
 }
 
 } // namespace quorvel::standin

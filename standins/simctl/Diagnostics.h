@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
+#include "Text.h"
 
+#include <cstdint>
 #include <expected>
+#include <string>
 
 namespace quorvel::standin {
 
@@ -17,42 +17,42 @@ inline constexpr int kInvalidArgumentExitStatus = 164; // "Invalid device: …" 
 // description, then optionally "Underlying error (domain=…, code=…):" with tab-indented lines.
 struct SimctlFailure {
     int exitStatus = 1;
-    QStringList headline;
-    QString domain; // empty: no domain block
-    qint64 code = 0;
-    QStringList description;
-    QString underlyingDomain; // empty: no underlying block
-    qint64 underlyingCode = 0;
-    QStringList underlyingDescription;
+    Strings headline;
+    std::string domain; // empty: no domain block
+    std::int64_t code = 0;
+    Strings description;
+    std::string underlyingDomain; // empty: no underlying block
+    std::int64_t underlyingCode = 0;
+    Strings underlyingDescription;
 
     bool operator==(const SimctlFailure&) const = default;
 };
 
 // What a command prints on standard output, or why it failed.
-using CommandResult = std::expected<QByteArray, SimctlFailure>;
+using CommandResult = std::expected<std::string, SimctlFailure>;
 
 class Diagnostics {
 public:
-    static QByteArray format(const SimctlFailure& failure);
+    static std::string format(const SimctlFailure& failure);
 
     // A domain error; the exit status is the code's low byte, as the real tool's is
     // (code 405 exits 149, code 115 exits 115).
-    static SimctlFailure error(const QString& domain, qint64 code, QStringList description);
-    static SimctlFailure error(const QString& domain, qint64 code, QStringList description,
-                               const QString& underlyingDomain, qint64 underlyingCode,
-                               QStringList underlyingDescription);
-    static SimctlFailure plain(int exitStatus, QStringList lines);
+    static SimctlFailure error(const std::string& domain, std::int64_t code, Strings description);
+    static SimctlFailure error(const std::string& domain, std::int64_t code, Strings description,
+                               const std::string& underlyingDomain, std::int64_t underlyingCode,
+                               Strings underlyingDescription);
+    static SimctlFailure plain(int exitStatus, Strings lines);
 
-    static SimctlFailure usage(const QString& message, const QString& usageText);
-    static SimctlFailure invalidDevice(const QString& argument);
+    static SimctlFailure usage(const std::string& message, const std::string& usageText);
+    static SimctlFailure invalidDevice(const std::string& argument);
     static SimctlFailure noBootedDevice();
-    static SimctlFailure lockFailure(const QString& home);
+    static SimctlFailure lockFailure(const std::string& home);
     // "Unable to <action> in current state: <state>" (CoreSimulator code 405, exit 149).
-    static SimctlFailure invalidState(const QString& action, const QString& state);
+    static SimctlFailure invalidState(const std::string& action, const std::string& state);
     // A POSIX error, such as a missing file (code 2).
-    static SimctlFailure posix(int code, QStringList description);
+    static SimctlFailure posix(int code, Strings description);
 
-    static int exitStatusForCode(qint64 code);
+    static int exitStatusForCode(std::int64_t code);
 };
 
 } // namespace quorvel::standin

@@ -1,78 +1,96 @@
 #include "FaultInjection.h"
 
-#include <QThread>
-
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <unistd.h>
 
 namespace quorvel::standin {
 
-QString FaultInjection::verbOf(const QStringList& arguments)
+void sleepFor(double seconds)
+{
+    const auto micros = static_cast<unsigned long>(seconds * 1e6);
+    struct timespec pause {static_cast<time_t>(micros / 1'000'000), static_cast<long>(micros % 1'000'000) * 1000};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+std::string FaultInjection::verbOf(const Strings& arguments)
 {
     // io <device> <operation> …: each operation fails in its own ways.
-    if (arguments.value(0) == QLatin1String("io") && arguments.size() > 2)
-        return QStringLiteral("io_") + arguments[2];
-    return arguments.value(0);
+    if (Text::valueAt(arguments, 0) == "io" && arguments.size() > 2)
+        return "io_" + arguments[2];
+    return Text::valueAt(arguments, 0);
 }
 
-QString FaultInjection::variableName(const QString& verb)
+std::string FaultInjection::variableName(const std::string& verb)
 {
-    QString name = verb.toUpper();
-    name.replace('-', '_');
-    return QStringLiteral("SIMCTL_STANDIN_FAULT_") + name;
+    std::string name = Text::upper(verb);
+    std::replace(name.begin(), name.end(), '-', '_');
+    return "SIMCTL_STANDIN_FAULT_" + name;
 }
 
-std::expected<std::optional<Fault>, QString> FaultInjection::fromEnvironment(const QString& verb)
+std::expected<std::optional<Fault>, std::string> FaultInjection::fromEnvironment(const std::string& verb)
 {
-    for (const QString& variable : {variableName(verb), QStringLiteral("SIMCTL_STANDIN_FAULT")}) {
-        if (verb.isEmpty() && variable != QLatin1String("SIMCTL_STANDIN_FAULT"))
+    for (const std::string& variable : {variableName(verb), std::string("SIMCTL_STANDIN_FAULT")}) {
+        if (verb.empty() && variable != "SIMCTL_STANDIN_FAULT")
             continue;
-        if (!qEnvironmentVariableIsSet(variable.toLatin1().constData()))
+        const char* set = std::getenv(variable.c_str());
+        if (!set || !*set)
             continue;
-        const QString value = qEnvironmentVariable(variable.toLatin1().constData());
-        if (value.isEmpty())
-            continue;
+        const std::string value = Text::validUtf8(set);
         const auto fault = parse(value);
         if (!fault)
-            return std::unexpected(QStringLiteral("Cannot read the fault switch %1=%2").arg(variable, value));
-        if (const QString carrying = carrier(fault->kind); !carrying.isEmpty() && carrying != verb) {
-            return std::unexpected(
-                QStringLiteral("The fault switch %1=%2 acts only on %3").arg(variable, value, carrying));
-        }
+            return std::unexpected("Cannot read the fault switch " + variable + "=" + value);
+        if (const std::string carrying = carrier(fault->kind); !carrying.empty() && carrying != verb)
+            return std::unexpected("The fault switch " + variable + "=" + value + " acts only on " + carrying);
         return fault;
     }
     return std::optional<Fault> {};
 }
 
-std::optional<Fault> FaultInjection::parse(const QString& value)
+namespace {
+
+std::optional<int> toInt(std::string_view text)
+{
+    const auto value = Text::toInteger(text);
+    if (!value || *value < INT32_MIN || *value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+} // namespace
+
+std::optional<Fault> FaultInjection::parse(const std::string& value)
 {
     Fault fault;
-    const QString kind = value.section(':', 0, 0);
-    const QString rest = value.section(':', 1);
-    bool ok = false;
-    if (kind == QLatin1String("exit")) {
+    const std::string_view kind = Text::before(value, ':');
+    const std::string_view rest = Text::after(value, ':');
+    if (kind == "exit") {
         fault.kind = Fault::Kind::exit;
-        fault.status = rest.section(':', 0, 0).toInt(&ok);
-        fault.text = rest.section(':', 1);
-        return ok && fault.status >= 0 && fault.status <= 255 ? std::optional(fault) : std::nullopt;
+        const auto status = toInt(Text::before(rest, ':'));
+        fault.status = status.value_or(0);
+        fault.text = Text::after(rest, ':');
+        return status && fault.status >= 0 && fault.status <= 255 ? std::optional(fault) : std::nullopt;
     }
-    if (kind == QLatin1String("delay")) {
-        fault.kind = Fault::Kind::delay;
-        fault.seconds = rest.toDouble(&ok);
-        return ok && fault.seconds >= 0 ? std::optional(fault) : std::nullopt;
+    if (kind == "delay" || kind == "slow-finish") {
+        fault.kind = kind == "delay" ? Fault::Kind::delay : Fault::Kind::slowFinish;
+        const auto seconds = Text::toDouble(rest);
+        fault.seconds = seconds.value_or(0);
+        return seconds && fault.seconds >= 0 ? std::optional(fault) : std::nullopt;
     }
-    if (kind == QLatin1String("slow-finish")) {
-        fault.kind = Fault::Kind::slowFinish;
-        fault.seconds = rest.toDouble(&ok);
-        return ok && fault.seconds >= 0 ? std::optional(fault) : std::nullopt;
-    }
-    if (kind == QLatin1String("signal")) {
+    if (kind == "signal") {
         fault.kind = Fault::Kind::signal;
-        fault.signalNumber = rest.toInt(&ok);
-        return ok && fault.signalNumber > 0 && fault.signalNumber < NSIG ? std::optional(fault) : std::nullopt;
+        const auto number = toInt(rest);
+        fault.signalNumber = number.value_or(0);
+        return number && fault.signalNumber > 0 && fault.signalNumber < NSIG ? std::optional(fault) : std::nullopt;
     }
-    if (kind == QLatin1String("stdout")) {
+    if (kind == "stdout") {
         fault.kind = Fault::Kind::standardOutput;
         fault.text = rest;
         return fault;
@@ -91,7 +109,7 @@ std::optional<Fault> FaultInjection::parse(const QString& value)
         {"note-exit", Fault::Kind::noteThenExit},
     };
     for (const auto& plain : plainKinds) {
-        if (value == QLatin1String(plain.name)) {
+        if (value == plain.name) {
             fault.kind = plain.kind;
             return fault;
         }
@@ -99,28 +117,28 @@ std::optional<Fault> FaultInjection::parse(const QString& value)
     return std::nullopt;
 }
 
-QString FaultInjection::carrier(Fault::Kind kind)
+std::string FaultInjection::carrier(Fault::Kind kind)
 {
     switch (kind) {
     case Fault::Kind::alteredPaste:
-        return QStringLiteral("pbpaste");
+        return "pbpaste";
     case Fault::Kind::noFile:
     case Fault::Kind::notImage:
-        return QStringLiteral("io_screenshot");
+        return "io_screenshot";
     case Fault::Kind::neverStarts:
     case Fault::Kind::ignoresInterrupt:
     case Fault::Kind::noteThenExit:
     case Fault::Kind::slowFinish:
-        return QStringLiteral("io_recordVideo");
+        return "io_recordVideo";
     default:
         return {};
     }
 }
 
-std::optional<Fault> FaultInjection::carriedFault(const QString& verb)
+std::optional<Fault> FaultInjection::carriedFault(const std::string& verb)
 {
     const auto fault = fromEnvironment(verb);
-    if (!fault || !*fault || carrier((*fault)->kind).isEmpty())
+    if (!fault || !*fault || carrier((*fault)->kind).empty())
         return std::nullopt;
     return **fault;
 }
@@ -129,15 +147,15 @@ std::optional<int> FaultInjection::apply(const Fault& fault)
 {
     switch (fault.kind) {
     case Fault::Kind::exit:
-        if (!fault.text.isEmpty()) {
-            QByteArray text = fault.text.toUtf8();
-            if (!text.endsWith('\n'))
+        if (!fault.text.empty()) {
+            std::string text = fault.text;
+            if (!text.ends_with('\n'))
                 text += '\n';
-            std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+            std::fwrite(text.data(), 1, text.size(), stderr);
         }
         return fault.status;
     case Fault::Kind::delay:
-        QThread::usleep(static_cast<unsigned long>(fault.seconds * 1e6));
+        sleepFor(fault.seconds);
         return std::nullopt;
     case Fault::Kind::hang:
         for (;;)
@@ -154,8 +172,7 @@ std::optional<int> FaultInjection::apply(const Fault& fault)
         ::raise(fault.signalNumber);
         return 128 + fault.signalNumber; // a signal whose default is to be ignored
     case Fault::Kind::standardOutput: {
-        const QByteArray text = fault.text.toUtf8();
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+        std::fwrite(fault.text.data(), 1, fault.text.size(), stdout);
         return 0;
     }
     default:

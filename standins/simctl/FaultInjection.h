@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "Text.h"
 
 #include <expected>
 #include <optional>
+#include <string>
 
 namespace quorvel::standin {
 
@@ -19,12 +19,15 @@ struct Fault {
     };
     Kind kind = Kind::exit;
     int status = 0;      // exit
-    QString text;        // exit: for standard error; standardOutput: printed as it is
+    std::string text;       // exit: for standard error; standardOutput: printed as it is
     double seconds = 0;  // delay, slowFinish
     int signalNumber = 0; // signal
 
     bool operator==(const Fault&) const = default;
 };
+
+// Sleeps that long, signals or not (a delay fault, a slow finish).
+void sleepFor(double seconds);
 
 // SIMCTL_STANDIN_FAULT_<VERB> (the verb upper-cased, "-" as "_") for one verb, else
 // SIMCTL_STANDIN_FAULT for every verb. `io` has a verb per operation: io_screenshot,
@@ -35,17 +38,17 @@ struct Fault {
 class FaultInjection {
 public:
     // The verb whose switch acts on "simctl <arguments>" (the arguments after "simctl").
-    static QString verbOf(const QStringList& arguments);
-    static QString variableName(const QString& verb);
+    static std::string verbOf(const Strings& arguments);
+    static std::string variableName(const std::string& verb);
     // Nothing when no switch is set; an error text when a switch cannot be read or names a fault
     // that the verb does not carry out.
-    static std::expected<std::optional<Fault>, QString> fromEnvironment(const QString& verb);
-    static std::optional<Fault> parse(const QString& value);
+    static std::expected<std::optional<Fault>, std::string> fromEnvironment(const std::string& verb);
+    static std::optional<Fault> parse(const std::string& value);
     // The verb that carries out a fault of this kind itself; empty for the faults that act before
     // any command runs.
-    static QString carrier(Fault::Kind kind);
+    static std::string carrier(Fault::Kind kind);
     // The fault that the verb is to carry out itself, if its switch names one.
-    static std::optional<Fault> carriedFault(const QString& verb);
+    static std::optional<Fault> carriedFault(const std::string& verb);
     // Carries a fault out before the command. An exit status means the invocation ends with it;
     // nothing means the command runs on (after a delay, or to carry the fault out itself).
     static std::optional<int> apply(const Fault& fault);

@@ -11,11 +11,11 @@ namespace quorvel::standin::InterfaceCommands {
 
 namespace {
 
-const QString kUiUsage = QStringLiteral(
+const std::string kUiUsage = std::string(
     "Usage: simctl ui <device> appearance [light | dark]\n"
     "       simctl ui <device> increase_contrast [enabled | disabled]\n"
     "       simctl ui <device> content_size [<size> | increment | decrement]");
-const QString kStatusBarUsage = QStringLiteral(
+const std::string kStatusBarUsage = std::string(
     "Usage: simctl status_bar <device> override <flag> <value> [<flag> <value>…]\n"
     "       simctl status_bar <device> list\n"
     "       simctl status_bar <device> clear\n"
@@ -26,9 +26,9 @@ const QString kStatusBarUsage = QStringLiteral(
 
 // One flag of status_bar override, in the order the list shows them.
 struct StatusBarFlag {
-    QString name; // without "--"
-    QString title;
-    QStringList values; // empty: any text, or a number when maximum is set
+    std::string name; // without "--"
+    std::string title;
+    Strings values; // empty: any text, or a number when maximum is set
     int maximum = -1;
 };
 
@@ -48,69 +48,69 @@ const std::vector<StatusBarFlag>& statusBarFlags()
     return flags;
 }
 
-const StatusBarFlag* findFlag(const QString& argument)
+const StatusBarFlag* findFlag(const std::string& argument)
 {
-    if (!argument.startsWith(QLatin1String("--")))
+    if (!argument.starts_with("--"))
         return nullptr;
     for (const StatusBarFlag& flag : statusBarFlags()) {
-        if (argument.mid(2) == flag.name)
+        if (argument.substr(2) == flag.name)
             return &flag;
     }
     return nullptr;
 }
 
 // The value as stored, or nothing when the flag does not take it.
-std::optional<QString> acceptedValue(const StatusBarFlag& flag, const QString& value)
+std::optional<std::string> acceptedValue(const StatusBarFlag& flag, const std::string& value)
 {
-    if (!flag.values.isEmpty())
-        return flag.values.contains(value) ? std::optional(value) : std::nullopt;
+    if (!flag.values.empty())
+        return Text::contains(flag.values, value) ? std::optional(value) : std::nullopt;
     if (flag.maximum < 0)
         return value;
-    if (value.isEmpty() || value.size() > 3 || !std::all_of(value.begin(), value.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+    if (value.empty() || value.size() > 3 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    const int number = value.toInt();
-    return number <= flag.maximum ? std::optional(QString::number(number)) : std::nullopt;
+    const int number = std::stoi(value);
+    return number <= flag.maximum ? std::optional(std::to_string(number)) : std::nullopt;
 }
 
-int flagIndex(const QString& name)
+int flagIndex(const std::string& name)
 {
     const auto& flags = statusBarFlags();
     const auto found = std::find_if(flags.begin(), flags.end(), [&](const StatusBarFlag& flag) { return flag.name == name; });
     return int(found - flags.begin());
 }
 
-SimctlFailure uiUsage(const QString& message) { return Diagnostics::usage(message, kUiUsage); }
-SimctlFailure statusBarUsage(const QString& message) { return Diagnostics::usage(message, kStatusBarUsage); }
+SimctlFailure uiUsage(const std::string& message) { return Diagnostics::usage(message, kUiUsage); }
+SimctlFailure statusBarUsage(const std::string& message) { return Diagnostics::usage(message, kStatusBarUsage); }
 
 CommandResult saveSettings(const StandinState& state, const DeviceRecord& device, const InterfaceSettings& settings)
 {
     if (!FileSystem::writeJson(InterfaceSettings::path(state.servicesFolder(device)), settings.toJson()))
         return std::unexpected(AppInstaller::stateWriteFailure());
-    return QByteArray();
+    return std::string();
 }
 
 CommandResult saveOverrides(const StandinState& state, const DeviceRecord& device, const StatusBarOverrides& overrides)
 {
     if (!FileSystem::writeJson(StatusBarOverrides::path(state.servicesFolder(device)), overrides.toJson()))
         return std::unexpected(AppInstaller::stateWriteFailure());
-    return QByteArray();
+    return std::string();
 }
 
-QByteArray listing(const StatusBarOverrides& overrides)
+std::string listing(const StatusBarOverrides& overrides)
 {
-    QString text = QStringLiteral("Current Status Bar Overrides:\n");
+    std::string text = "Current Status Bar Overrides:\n";
     for (const StatusBarFlag& flag : statusBarFlags()) {
         if (const auto value = overrides.value(flag.name))
-            text += QStringLiteral("%1: %2\n").arg(flag.title, *value);
+            text += (flag.title + ": " + *value + "\n");
     }
-    return text.toUtf8();
+    return text;
 }
 
 } // namespace
 
-const QStringList& contentSizes()
+const Strings& contentSizes()
 {
-    static const QStringList sizes {
+    static const Strings sizes {
         "extra-small", "small", "medium", "large", "extra-large", "extra-extra-large", "extra-extra-extra-large",
         "accessibility-medium", "accessibility-large", "accessibility-extra-large",
         "accessibility-extra-extra-large", "accessibility-extra-extra-extra-large",
@@ -118,75 +118,78 @@ const QStringList& contentSizes()
     return sizes;
 }
 
-CommandResult ui(const StandinState& state, const QStringList& arguments)
+CommandResult ui(const StandinState& state, const Strings& arguments)
 {
-    const QString option = arguments[1];
-    const std::optional<QString> value = arguments.size() > 2 ? std::optional(arguments[2]) : std::nullopt;
-    QStringList accepted;
-    if (option == QLatin1String("appearance"))
+    const std::string option = arguments[1];
+    const std::optional<std::string> value = arguments.size() > 2 ? std::optional(arguments[2]) : std::nullopt;
+    Strings accepted;
+    if (option == "appearance")
         accepted = {"light", "dark"};
-    else if (option == QLatin1String("increase_contrast"))
+    else if (option == "increase_contrast")
         accepted = {"enabled", "disabled"};
-    else if (option == QLatin1String("content_size"))
-        accepted = contentSizes() + QStringList {"increment", "decrement"};
-    else
-        return std::unexpected(uiUsage(QStringLiteral("Unknown ui option: %1").arg(option)));
-    if (value && !accepted.contains(*value))
-        return std::unexpected(uiUsage(QStringLiteral("Invalid %1: %2").arg(option, *value)));
+    else if (option == "content_size") {
+        accepted = contentSizes();
+        accepted.insert(accepted.end(), {"increment", "decrement"});
+    } else
+        return std::unexpected(uiUsage("Unknown ui option: " + option));
+    if (value && !Text::contains(accepted, *value))
+        return std::unexpected(uiUsage("Invalid " + option + ": " + *value));
 
     const auto device = state.resolveBootedDevice(arguments[0]);
     if (!device)
         return std::unexpected(device.error());
     InterfaceSettings settings = InterfaceSettings::read(state.servicesFolder(*device));
-    QString& current = option == QLatin1String("appearance")          ? settings.appearance
-                       : option == QLatin1String("increase_contrast") ? settings.increaseContrast
+    std::string& current = option == "appearance"          ? settings.appearance
+                       : option == "increase_contrast" ? settings.increaseContrast
                                                                       : settings.contentSize;
     if (!value)
-        return (current + "\n").toUtf8();
-    if (*value == QLatin1String("increment") || *value == QLatin1String("decrement")) {
+        return (current + "\n");
+    if (*value == "increment" || *value == "decrement") {
         // One step towards either end, staying there once reached.
-        const qsizetype index = std::max<qsizetype>(0, contentSizes().indexOf(current));
-        const qsizetype step = *value == QLatin1String("increment") ? 1 : -1;
-        current = contentSizes().at(std::clamp<qsizetype>(index + step, 0, contentSizes().size() - 1));
+        const Strings& sizes = contentSizes();
+        const auto found = std::find(sizes.begin(), sizes.end(), current);
+        const std::ptrdiff_t index = found == sizes.end() ? 0 : found - sizes.begin();
+        const std::ptrdiff_t step = *value == "increment" ? 1 : -1;
+        current = sizes[size_t(std::clamp<std::ptrdiff_t>(index + step, 0, std::ptrdiff_t(sizes.size()) - 1))];
     } else {
         current = *value;
     }
     return saveSettings(state, *device, settings);
 }
 
-CommandResult statusBar(const StandinState& state, const QStringList& arguments)
+CommandResult statusBar(const StandinState& state, const Strings& arguments)
 {
-    const QString operation = arguments[1];
-    const QStringList rest = arguments.mid(2);
+    const std::string operation = arguments[1];
+    const Strings rest = Text::from(arguments, 2);
     StatusBarOverrides changes;
-    if (operation == QLatin1String("override")) {
+    if (operation == "override") {
         // Flags and values go by position: a value may be empty or look like a flag itself.
-        if (rest.isEmpty() || rest.size() % 2 != 0)
-            return std::unexpected(statusBarUsage(QStringLiteral("override takes pairs of a flag and a value.")));
-        for (qsizetype i = 0; i < rest.size(); i += 2) {
+        if (rest.empty() || rest.size() % 2 != 0)
+            return std::unexpected(statusBarUsage("override takes pairs of a flag and a value."));
+        for (size_t i = 0; i < rest.size(); i += 2) {
             const StatusBarFlag* flag = findFlag(rest[i]);
             if (!flag)
-                return std::unexpected(statusBarUsage(QStringLiteral("Unknown status bar flag: %1").arg(rest[i])));
+                return std::unexpected(statusBarUsage("Unknown status bar flag: " + rest[i]));
             const auto value = acceptedValue(*flag, rest[i + 1]);
             if (!value) {
                 return std::unexpected(
-                    statusBarUsage(QStringLiteral("Invalid value for %1: %2").arg(rest[i], rest[i + 1])));
+                    statusBarUsage("Invalid value for " + rest[i] + ": " + rest[i + 1]));
             }
             changes.set(flag->name, *value);
         }
-    } else if (operation != QLatin1String("list") && operation != QLatin1String("clear")) {
-        return std::unexpected(statusBarUsage(QStringLiteral("Unknown status_bar operation: %1").arg(operation)));
-    } else if (!rest.isEmpty()) {
-        return std::unexpected(statusBarUsage(QStringLiteral("Incorrect number of arguments.")));
+    } else if (operation != "list" && operation != "clear") {
+        return std::unexpected(statusBarUsage("Unknown status_bar operation: " + operation));
+    } else if (!rest.empty()) {
+        return std::unexpected(statusBarUsage("Incorrect number of arguments."));
     }
 
     const auto device = state.resolveBootedDevice(arguments[0]);
     if (!device)
         return std::unexpected(device.error());
     StatusBarOverrides overrides = StatusBarOverrides::read(state.servicesFolder(*device));
-    if (operation == QLatin1String("list"))
+    if (operation == "list")
         return listing(overrides);
-    if (operation == QLatin1String("clear"))
+    if (operation == "clear")
         return saveOverrides(state, *device, {});
     // Overrides add up until they are cleared; the file keeps the list's order.
     for (const auto& [flag, value] : changes.values)

@@ -3,8 +3,6 @@
 #include "Diagnostics.h"
 #include "StandinState.h"
 
-#include <QStringList>
-
 namespace quorvel::standin {
 
 // ui and status_bar: the device's interface settings and status-bar overrides, kept in its
@@ -13,12 +11,12 @@ namespace InterfaceCommands {
 
 // ui <device> appearance [light|dark] | increase_contrast [enabled|disabled]
 //             | content_size [<size>|increment|decrement]
-CommandResult ui(const StandinState& state, const QStringList& arguments);
+CommandResult ui(const StandinState& state, const Strings& arguments);
 // status_bar <device> override <flag> <value> [<flag> <value>…] | list | clear
-CommandResult statusBar(const StandinState& state, const QStringList& arguments);
+CommandResult statusBar(const StandinState& state, const Strings& arguments);
 
 // The content sizes from smallest to largest.
-const QStringList& contentSizes();
+const Strings& contentSizes();
 
 } // namespace InterfaceCommands
 } // namespace quorvel::standin

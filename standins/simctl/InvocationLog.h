@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "Text.h"
+
+#include <string>
 
 namespace quorvel::standin {
 
@@ -9,7 +10,7 @@ namespace quorvel::standin {
 // arguments after the program name ("simctl", "list", …).
 class InvocationLog {
 public:
-    static bool append(const QString& path, const QStringList& arguments);
+    static bool append(const std::string& path, const Strings& arguments);
 };
 
 } // namespace quorvel::standin

@@ -13,9 +13,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::optional<double> parseNumber(const QString& text)
+std::optional<double> parseNumber(const std::string& text)
 {
-    const std::string bytes = text.toStdString();
+    const std::string& bytes = text;
     double value = 0;
     const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
     if (bytes.empty() || error != std::errc() || end != bytes.data() + bytes.size() || !std::isfinite(value))
@@ -24,24 +24,24 @@ std::optional<double> parseNumber(const QString& text)
 }
 
 struct Scenario {
-    QString name;
-    QString description;
+    std::string name;
+    std::string description;
 };
 
 const std::vector<Scenario>& scenarios()
 {
     static const std::vector<Scenario> list {
-        {QStringLiteral("City Run"), QStringLiteral("A run through the city")},
-        {QStringLiteral("City Bicycle Ride"), QStringLiteral("A bicycle ride through the city")},
-        {QStringLiteral("Freeway Drive"), QStringLiteral("A drive along a freeway")},
+        {"City Run", "A run through the city"},
+        {"City Bicycle Ride", "A bicycle ride through the city"},
+        {"Freeway Drive", "A drive along a freeway"},
     };
     return list;
 }
 
 // "<lat>,<lon>" in the C locale, within ±90 and ±180.
-std::optional<std::pair<double, double>> parseCoordinate(const QString& text)
+std::optional<std::pair<double, double>> parseCoordinate(const std::string& text)
 {
-    const QStringList parts = text.split(',');
+    const Strings parts = Text::split(text, ',');
     if (parts.size() != 2)
         return std::nullopt;
     const auto latitude = parseNumber(parts[0]);
@@ -51,90 +51,90 @@ std::optional<std::pair<double, double>> parseCoordinate(const QString& text)
     return std::pair(*latitude, *longitude);
 }
 
-SimctlFailure usage(const QString& message)
+SimctlFailure usage(const std::string& message)
 {
-    return Diagnostics::usage(message, CommandTable::usageOf(*CommandTable::find(QStringLiteral("location"))));
+    return Diagnostics::usage(message, CommandTable::usageOf(*CommandTable::find("location")));
 }
 
-QByteArray scenarioTable()
+std::string scenarioTable()
 {
     constexpr int kNameWidth = 20;
-    QString text = QStringLiteral("%1%2\n").arg(QStringLiteral("Name"), -kNameWidth).arg(QStringLiteral("Description"));
-    qsizetype width = 0;
+    std::string text = Text::paddedRight("Name", kNameWidth) + "Description\n";
+    size_t width = 0;
     for (const Scenario& scenario : scenarios())
-        width = std::max(width, kNameWidth + scenario.description.size());
-    text += QString(width, '=') + "\n";
+        width = std::max(width, kNameWidth + Text::width(scenario.description));
+    text += std::string(width, '=') + "\n";
     for (const Scenario& scenario : scenarios())
-        text += QStringLiteral("%1%2\n").arg(scenario.name, -kNameWidth).arg(scenario.description);
-    return text.toUtf8();
+        text += Text::paddedRight(scenario.name, kNameWidth) + scenario.description + "\n";
+    return text;
 }
 
 struct Change {
     Json state;     // what location.json then holds; null: nothing changes
-    QByteArray out;
+    std::string out;
 };
 
-std::expected<Change, SimctlFailure> interpret(const QStringList& arguments)
+std::expected<Change, SimctlFailure> interpret(const Strings& arguments)
 {
-    const QString& action = arguments[1];
-    const QStringList rest = arguments.mid(2);
-    if (action == QLatin1String("set")) {
+    const std::string& action = arguments[1];
+    const Strings rest = Text::from(arguments, 2);
+    if (action == "set") {
         if (rest.size() != 1)
-            return std::unexpected(usage(QStringLiteral("set takes one <latitude>,<longitude>.")));
+            return std::unexpected(usage("set takes one <latitude>,<longitude>."));
         const auto point = parseCoordinate(rest[0]);
         if (!point)
-            return std::unexpected(usage(QStringLiteral("Invalid coordinate: %1").arg(rest[0])));
+            return std::unexpected(usage("Invalid coordinate: " + rest[0]));
         return Change {Json {{"mode", "point"}, {"latitude", point->first}, {"longitude", point->second}}, {}};
     }
-    if (action == QLatin1String("clear") || action == QLatin1String("list")) {
-        if (!rest.isEmpty())
-            return std::unexpected(usage(QStringLiteral("%1 takes no arguments.").arg(action)));
-        if (action == QLatin1String("list"))
+    if (action == "clear" || action == "list") {
+        if (!rest.empty())
+            return std::unexpected(usage(action + " takes no arguments."));
+        if (action == "list")
             return Change {nullptr, scenarioTable()};
         return Change {Json {{"mode", "none"}}, {}};
     }
-    if (action == QLatin1String("start")) {
+    if (action == "start") {
         std::optional<double> speed;
         Json points = Json::array();
         bool optionsEnded = false;
-        for (const QString& argument : rest) {
-            if (!optionsEnded && argument == QLatin1String("--")) {
+        for (const std::string& argument : rest) {
+            if (!optionsEnded && argument == "--") {
                 optionsEnded = true;
-            } else if (!optionsEnded && argument.startsWith(QLatin1String("--speed="))) {
-                speed = parseNumber(argument.mid(8));
+            } else if (!optionsEnded && argument.starts_with("--speed=")) {
+                speed = parseNumber(argument.substr(8));
                 if (!speed || *speed <= 0)
-                    return std::unexpected(usage(QStringLiteral("Invalid speed: %1").arg(argument.mid(8))));
-            } else if (!optionsEnded && argument.startsWith(QLatin1String("--"))) {
-                return std::unexpected(usage(QStringLiteral("Unrecognized option: %1").arg(argument)));
+                    return std::unexpected(usage("Invalid speed: " + argument.substr(8)));
+            } else if (!optionsEnded && argument.starts_with("--")) {
+                return std::unexpected(usage("Unrecognized option: " + argument));
             } else if (const auto point = parseCoordinate(argument)) {
                 points.push_back(Json::array({point->first, point->second}));
             } else {
-                return std::unexpected(usage(QStringLiteral("Invalid coordinate: %1").arg(argument)));
+                return std::unexpected(usage("Invalid coordinate: " + argument));
             }
         }
         if (points.size() < 2)
-            return std::unexpected(usage(QStringLiteral("start needs at least two waypoints.")));
+            return std::unexpected(usage("start needs at least two waypoints."));
         Json state {{"mode", "route"}};
         if (speed)
             state["speed"] = *speed;
         state["points"] = points;
         return Change {state, {}};
     }
-    if (action == QLatin1String("run")) {
+    if (action == "run") {
         if (rest.size() != 1)
-            return std::unexpected(usage(QStringLiteral("run takes one scenario name.")));
+            return std::unexpected(usage("run takes one scenario name."));
         const bool known = std::any_of(scenarios().begin(), scenarios().end(),
                                        [&](const Scenario& scenario) { return scenario.name == rest[0]; });
         if (!known)
-            return std::unexpected(Diagnostics::plain(1, {QStringLiteral("Could not find scenario %1").arg(rest[0])}));
-        return Change {Json {{"mode", "scenario"}, {"scenario", rest[0].toStdString()}}, {}};
+            return std::unexpected(Diagnostics::plain(1, {"Could not find scenario " + rest[0]}));
+        return Change {Json {{"mode", "scenario"}, {"scenario", rest[0]}}, {}};
     }
-    return std::unexpected(usage(QStringLiteral("Unknown location action: %1").arg(action)));
+    return std::unexpected(usage("Unknown location action: " + action));
 }
 
 } // namespace
 
-CommandResult run(const StandinState& state, const QStringList& arguments)
+CommandResult run(const StandinState& state, const Strings& arguments)
 {
     // Usage errors come before the device is looked at, as with every verb.
     const auto change = interpret(arguments);

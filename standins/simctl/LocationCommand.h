@@ -3,8 +3,6 @@
 #include "Diagnostics.h"
 #include "StandinState.h"
 
-#include <QStringList>
-
 namespace quorvel::standin {
 
 // `location <device> set <lat>,<lon> | clear | start [--speed=<m/s>] [--] <lat>,<lon>… | list |
@@ -13,7 +11,7 @@ namespace quorvel::standin {
 //   {"mode": "scenario", "scenario"}            {"mode": "none"} (cleared)
 namespace LocationCommand {
 
-CommandResult run(const StandinState& state, const QStringList& arguments);
+CommandResult run(const StandinState& state, const Strings& arguments);
 
 } // namespace LocationCommand
 } // namespace quorvel::standin

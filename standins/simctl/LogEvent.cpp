@@ -1,8 +1,8 @@
 #include "LogEvent.h"
 
-#include <QRandomGenerator>
-#include <QStringList>
-#include <QUuid>
+#include "FileSystem.h"
+#include "Random.h"
+#include "Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,17 +14,17 @@ namespace quorvel::standin {
 
 namespace {
 
-std::string randomUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
+std::string randomUuid() { return FileSystem::newUuid(); }
 
 } // namespace
 
-bool LogEvent::isMessageType(const QString& text)
+bool LogEvent::isMessageType(const std::string& text)
 {
-    static const QStringList types {"Default", "Info", "Debug", "Error", "Fault"};
-    return types.contains(text);
+    static const Strings types {"Default", "Info", "Debug", "Error", "Fault"};
+    return Text::contains(types, text);
 }
 
-QByteArray LogEvent::timestampText(std::chrono::system_clock::time_point time)
+std::string LogEvent::timestampText(std::chrono::system_clock::time_point time)
 {
     using namespace std::chrono;
     const auto micros = duration_cast<microseconds>(time.time_since_epoch()).count();
@@ -37,43 +37,42 @@ QByteArray LogEvent::timestampText(std::chrono::system_clock::time_point time)
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
                   static_cast<long long>(micros % 1000000), offset < 0 ? '-' : '+', std::labs(offset) / 60,
                   std::labs(offset) % 60);
-    return QByteArray(text);
+    return std::string(text);
 }
 
-QByteArray LogEvent::ndjsonLine() const
+std::string LogEvent::ndjsonLine() const
 {
-    auto* random = QRandomGenerator::global();
-    const std::string imagePath = processImagePath.toStdString();
+    const std::string imagePath = processImagePath;
     const std::string imageUuid = randomUuid();
-    const auto programCounter = random->bounded(4096, 1 << 20);
+    const auto programCounter = Random::bounded(4096, 1 << 20);
 
     nlohmann::ordered_json line;
-    line["traceID"] = random->generate64() >> 1;
-    line["eventMessage"] = message.toStdString();
+    line["traceID"] = Random::next64() >> 1;
+    line["eventMessage"] = message;
     line["eventType"] = "logEvent";
     line["source"] = nullptr;
     line["formatString"] = "%{public}s";
     line["activityIdentifier"] = 0;
-    line["subsystem"] = subsystem.toStdString();
-    line["category"] = category.toStdString();
-    line["threadID"] = random->bounded(100000, 9999999);
+    line["subsystem"] = subsystem;
+    line["category"] = category;
+    line["threadID"] = Random::bounded(100000, 9999999);
     line["senderImageUUID"] = imageUuid;
     line["backtrace"] = {{"frames", nlohmann::ordered_json::array({{{"imageOffset", programCounter},
                                                                     {"imageUUID", imageUuid}}})}};
     line["bootUUID"] = "";
     line["processImagePath"] = imagePath;
     line["senderImagePath"] = imagePath;
-    line["timestamp"] = timestampText(time).toStdString();
+    line["timestamp"] = timestampText(time);
     line["machTimestamp"] = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch())
                                 .count();
-    line["messageType"] = messageType.toStdString();
+    line["messageType"] = messageType;
     line["processImageUUID"] = imageUuid;
     line["processID"] = processID;
     line["senderProgramCounter"] = programCounter;
     line["parentActivityIdentifier"] = 0;
     line["timezoneName"] = "";
-    return QByteArray::fromStdString(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 } // namespace quorvel::standin

@@ -2,10 +2,8 @@
 
 #include "LogEvent.h"
 
-#include <QFile>
-#include <QStringList>
-
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
@@ -36,46 +34,46 @@ void LogStream::catchInterrupts(bool ignore)
 
 namespace {
 
-constexpr qint64 kDefaultOversizedBytes = 1'200'000;
-constexpr qsizetype kWriteChunk = 256 * 1024;
+constexpr std::int64_t kDefaultOversizedBytes = 1'200'000;
+constexpr size_t kWriteChunk = 256 * 1024;
 constexpr long kPollNanoseconds = 20'000'000;
-constexpr qint64 kBurstCycle = 280; // the message lengths of generatedLine repeat after 280 lines
+constexpr std::int64_t kBurstCycle = 280; // the message lengths of generatedLine repeat after 280 lines
 
-std::optional<qint64> count(const QString& text)
+std::optional<std::int64_t> count(const std::string& text)
 {
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok && value >= 0 ? std::optional(value) : std::nullopt;
+    const auto value = Text::toInteger(text);
+    return value && *value >= 0 ? std::optional<std::int64_t>(*value) : std::nullopt;
 }
 
 } // namespace
 
-std::expected<LogStreamFaults, QString> LogStreamFaults::fromEnvironment()
+std::expected<LogStreamFaults, std::string> LogStreamFaults::fromEnvironment()
 {
-    const QString value = qEnvironmentVariable(kVariable);
-    if (value.isEmpty())
+    const char* set = std::getenv(kVariable);
+    const std::string value = Text::validUtf8(set ? set : "");
+    if (value.empty())
         return LogStreamFaults {};
     if (auto faults = parse(value))
         return *faults;
-    return std::unexpected(QStringLiteral("Cannot read the fault switch %1=%2").arg(kVariable, value));
+    return std::unexpected(std::string("Cannot read the fault switch ") + kVariable + "=" + value);
 }
 
-std::optional<LogStreamFaults> LogStreamFaults::parse(const QString& value)
+std::optional<LogStreamFaults> LogStreamFaults::parse(const std::string& value)
 {
     LogStreamFaults faults;
-    for (const QString& item : value.split(',', Qt::SkipEmptyParts)) {
-        const QString name = item.section(':', 0, 0).trimmed();
-        const QString argument = item.section(':', 1);
-        const bool hasArgument = item.contains(':');
-        if (name == QLatin1String("ignore-sigint") && !hasArgument) {
+    for (const std::string& item : Text::split(value, ',', true)) {
+        const std::string name = Text::trimmed(Text::before(item, ':'));
+        const std::string argument(Text::after(item, ':'));
+        const bool hasArgument = item.find(':') != std::string::npos;
+        if (name == "ignore-sigint" && !hasArgument) {
             faults.ignoreInterrupt = true;
-        } else if (name == QLatin1String("non-json") && !hasArgument) {
+        } else if (name == "non-json" && !hasArgument) {
             faults.nonJsonLines = true;
-        } else if (name == QLatin1String("end-after") && count(argument)) {
+        } else if (name == "end-after" && count(argument)) {
             faults.endAfterLines = count(argument);
-        } else if (name == QLatin1String("burst") && count(argument)) {
+        } else if (name == "burst" && count(argument)) {
             faults.burstLines = *count(argument);
-        } else if (name == QLatin1String("oversized-line")) {
+        } else if (name == "oversized-line") {
             faults.oversizedLineBytes = hasArgument ? count(argument) : kDefaultOversizedBytes;
             if (!faults.oversizedLineBytes)
                 return std::nullopt;
@@ -86,7 +84,7 @@ std::optional<LogStreamFaults> LogStreamFaults::parse(const QString& value)
     return faults;
 }
 
-LogStream::LogStream(QString path, LogStreamFaults faults) : m_path(std::move(path)), m_faults(faults)
+LogStream::LogStream(std::string path, LogStreamFaults faults) : m_path(std::move(path)), m_faults(faults)
 {
     reopen(true);
 }
@@ -101,7 +99,7 @@ void LogStream::reopen(bool atEnd)
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     m_offset = 0;
     m_partial.clear();
     struct stat info {};
@@ -113,35 +111,35 @@ void LogStream::reopen(bool atEnd)
         m_offset = info.st_size;
 }
 
-QByteArray LogStream::generatedLine(qint64 index)
+std::string LogStream::generatedLine(std::int64_t index)
 {
     // Message lengths cycle so that whole lines spread over about 700 to 1,000 bytes.
-    static const QByteArray words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod ";
-    const qsizetype length = 8 + (index * 97) % kBurstCycle;
-    QByteArray message = QByteArray::number(index) + ' ';
+    static const std::string words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod ";
+    const auto length = static_cast<size_t>(8 + (index * 97) % kBurstCycle);
+    std::string message = std::to_string(index) + ' ';
     while (message.size() < length)
         message += words;
-    message.truncate(length);
+    message.resize(length);
     static const char* types[] = {"Default", "Info", "Debug", "Error", "Fault"};
     LogEvent event {
-        .message = QString::fromLatin1(message),
-        .messageType = QString::fromLatin1(types[index % 5]),
-        .processImagePath = QStringLiteral("/usr/libexec/burstd"),
+        .message = message,
+        .messageType = types[index % 5],
+        .processImagePath = "/usr/libexec/burstd",
         .processID = 4242,
-        .subsystem = QStringLiteral("com.example.burst"),
-        .category = QStringLiteral("generated"),
+        .subsystem = "com.example.burst",
+        .category = "generated",
     };
     // The random fields vary in width by a few bytes; the message gives way to keep the bound.
-    constexpr qsizetype longestLine = 1000;
-    QByteArray line = event.ndjsonLine();
+    constexpr size_t longestLine = 1000;
+    std::string line = event.ndjsonLine();
     while (line.size() > longestLine) {
-        event.message.chop(line.size() - longestLine);
+        event.message.resize(event.message.size() - std::min(event.message.size(), line.size() - longestLine));
         line = event.ndjsonLine();
     }
     return line;
 }
 
-bool LogStream::put(const QByteArray& line)
+bool LogStream::put(const std::string& line)
 {
     if (m_ended || m_failed || g_interrupted)
         return false;
@@ -158,12 +156,11 @@ bool LogStream::put(const QByteArray& line)
 
 bool LogStream::flush()
 {
-    qsizetype written = 0;
+    size_t written = 0;
     while (written < m_out.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, m_out.constData() + written,
-                                  static_cast<size_t>(m_out.size() - written));
+        const ssize_t n = ::write(STDOUT_FILENO, m_out.data() + written, m_out.size() - written);
         if (n > 0) {
-            written += n;
+            written += static_cast<size_t>(n);
         } else if (n < 0 && errno == EINTR && !g_interrupted) {
             continue;
         } else {
@@ -179,7 +176,7 @@ bool LogStream::flush()
 bool LogStream::readAppended()
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(m_path).constData(), &info) != 0) {
+    if (::stat(m_path.c_str(), &info) != 0) {
         // Gone (an erase): whatever file comes next is new from its first byte.
         if (m_fd >= 0)
             ::close(m_fd);
@@ -195,20 +192,20 @@ bool LogStream::readAppended()
         m_offset = 0;
         m_partial.clear();
     }
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    std::string chunk(1 << 20, '\0');
     while (m_offset < info.st_size) {
         const ssize_t n = ::pread(m_fd, chunk.data(), static_cast<size_t>(chunk.size()), m_offset);
         if (n <= 0)
             break;
         m_offset += n;
-        m_partial.append(chunk.constData(), n);
-        qsizetype start = 0;
-        for (qsizetype end = m_partial.indexOf('\n'); end >= 0; end = m_partial.indexOf('\n', start)) {
-            if (!put(m_partial.mid(start, end - start)))
+        m_partial.append(chunk.data(), static_cast<size_t>(n));
+        size_t start = 0;
+        for (size_t end = m_partial.find('\n'); end != std::string::npos; end = m_partial.find('\n', start)) {
+            if (!put(m_partial.substr(start, end - start)))
                 return false;
             start = end + 1;
         }
-        m_partial.remove(0, start);
+        m_partial.erase(0, start);
     }
     return flush();
 }
@@ -228,20 +225,21 @@ int LogStream::follow()
     if (going && m_faults.oversizedLineBytes) {
         // A real-shaped line whose message fills it to exactly the asked size.
         LogEvent event;
-        event.processImagePath = QStringLiteral("/usr/libexec/bigd");
-        QByteArray line = event.ndjsonLine();
-        const qint64 fill = std::max<qint64>(0, *m_faults.oversizedLineBytes - line.size());
-        const qsizetype at = line.indexOf("\"eventMessage\":\"") + 16;
-        line.insert(at, QByteArray(fill, 'x'));
+        event.processImagePath = "/usr/libexec/bigd";
+        std::string line = event.ndjsonLine();
+        const std::int64_t fill =
+            std::max<std::int64_t>(0, *m_faults.oversizedLineBytes - static_cast<std::int64_t>(line.size()));
+        const size_t at = line.find("\"eventMessage\":\"") + 16;
+        line.insert(at, std::string(static_cast<size_t>(fill), 'x'));
         going = put(line);
     }
     if (m_faults.burstLines > 0) {
         // A cycle of distinct lines, made once: making each line anew would be slower than the
         // readers this burst is meant to outpace.
-        std::vector<QByteArray> cycle;
-        for (qint64 i = 0; i < std::min<qint64>(m_faults.burstLines, kBurstCycle); ++i)
+        std::vector<std::string> cycle;
+        for (std::int64_t i = 0; i < std::min<std::int64_t>(m_faults.burstLines, kBurstCycle); ++i)
             cycle.push_back(generatedLine(i));
-        for (qint64 i = 0; going && i < m_faults.burstLines; ++i)
+        for (std::int64_t i = 0; going && i < m_faults.burstLines; ++i)
             going = put(cycle[static_cast<size_t>(i % kBurstCycle)]);
     }
     if (going)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "Text.h"
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <sys/types.h>
@@ -17,17 +17,17 @@ namespace quorvel::standin {
 //   non-json                  first three lines that are not JSON objects
 //   burst:<n>                 first n generated lines, written as fast as the pipe takes them
 struct LogStreamFaults {
-    std::optional<qint64> endAfterLines;
+    std::optional<std::int64_t> endAfterLines;
     bool ignoreInterrupt = false;
-    std::optional<qint64> oversizedLineBytes;
+    std::optional<std::int64_t> oversizedLineBytes;
     bool nonJsonLines = false;
-    qint64 burstLines = 0;
+    std::int64_t burstLines = 0;
 
     bool operator==(const LogStreamFaults&) const = default;
 
     static constexpr const char* kVariable = "SIMCTL_STANDIN_FAULT_LOG_STREAM";
-    static std::expected<LogStreamFaults, QString> fromEnvironment();
-    static std::optional<LogStreamFaults> parse(const QString& value);
+    static std::expected<LogStreamFaults, std::string> fromEnvironment();
+    static std::optional<LogStreamFaults> parse(const std::string& value);
 };
 
 // Follows a device's services/log.ndjson the way `tail -f` does and prints every line appended
@@ -36,7 +36,7 @@ struct LogStreamFaults {
 class LogStream {
 public:
     // Notes where the file ends now; the caller may hold the state lock meanwhile.
-    LogStream(QString path, LogStreamFaults faults);
+    LogStream(std::string path, LogStreamFaults faults);
     LogStream(const LogStream&) = delete;
     LogStream& operator=(const LogStream&) = delete;
     ~LogStream();
@@ -48,23 +48,23 @@ public:
     int follow();
 
     // A generated line of the real shape, at most 1,000 bytes long.
-    static QByteArray generatedLine(qint64 index);
+    static std::string generatedLine(std::int64_t index);
 
 private:
-    bool put(const QByteArray& line); // false once the stream has to end
+    bool put(const std::string& line); // false once the stream has to end
     bool flush();
     bool readAppended();
     void reopen(bool atEnd);
 
-    QString m_path;
+    std::string m_path;
     LogStreamFaults m_faults;
     int m_fd = -1;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     off_t m_offset = 0;
-    QByteArray m_partial; // bytes after the file's last line feed
-    QByteArray m_out;
-    qint64 m_lines = 0;
+    std::string m_partial; // bytes after the file's last line feed
+    std::string m_out;
+    std::int64_t m_lines = 0;
     bool m_ended = false;  // the lines the faults allow are out
     bool m_failed = false; // standard output could not be written
 };

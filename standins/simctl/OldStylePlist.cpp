@@ -1,17 +1,18 @@
 #include "OldStylePlist.h"
 
-#include <QString>
+#include "Text.h"
+
+#include <cstdio>
 
 namespace quorvel::standin {
 
 namespace {
 
-bool isPlainWord(const QString& text)
+bool isPlainWord(const std::string& text)
 {
-    if (text.isEmpty())
+    if (text.empty())
         return false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    for (const char u : text) {
         const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
                            || u == '$';
         if (!plain)
@@ -20,48 +21,54 @@ bool isPlainWord(const QString& text)
     return true;
 }
 
-QString quoted(const QString& text)
+std::string escaped(char16_t unit)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "\\U%04x", static_cast<unsigned>(unit));
+    return text;
+}
+
+std::string quoted(const std::string& text)
 {
     if (isPlainWord(text))
         return text;
-    QString out = QStringLiteral("\"");
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    std::string out = "\"";
+    for (const char16_t u : Text::utf16(text)) { // the real tool escapes each UTF-16 unit
         switch (u) {
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
         default:
             if (u < 0x20 || u > 0x7E)
-                out += QStringLiteral("\\U%1").arg(static_cast<uint>(u), 4, 16, QLatin1Char('0'));
+                out += escaped(u);
             else
-                out += c;
+                out += char(u);
         }
     }
     return out + "\"";
 }
 
-QString scalar(const nlohmann::ordered_json& value)
+std::string scalar(const nlohmann::ordered_json& value)
 {
     if (value.is_string())
-        return quoted(QString::fromStdString(value.get<std::string>()));
+        return quoted(value.get<std::string>());
     if (value.is_boolean())
-        return value.get<bool>() ? QStringLiteral("1") : QStringLiteral("0");
+        return value.get<bool>() ? "1" : "0";
     if (value.is_null())
-        return quoted(QString());
-    return quoted(QString::fromStdString(value.dump()));
+        return quoted(std::string());
+    return quoted(value.dump());
 }
 
-void writeValue(const nlohmann::ordered_json& value, int depth, QString& out)
+void writeValue(const nlohmann::ordered_json& value, int depth, std::string& out)
 {
-    const QString indent(4 * depth, ' ');
-    const QString inner(4 * (depth + 1), ' ');
+    const std::string indent(4 * depth, ' ');
+    const std::string inner(4 * (depth + 1), ' ');
     if (value.is_object()) {
         out += "{\n";
         for (const auto& [key, item] : value.items()) {
-            out += inner + quoted(QString::fromStdString(key)) + " = ";
+            out += inner + quoted(key) + " = ";
             if (item.is_structured())
                 out += inner; // the real tool's layout puts nested containers at this odd offset
             writeValue(item, depth + 1, out);
@@ -88,12 +95,12 @@ void writeValue(const nlohmann::ordered_json& value, int depth, QString& out)
 
 } // namespace
 
-QByteArray OldStylePlist::write(const nlohmann::ordered_json& value)
+std::string OldStylePlist::write(const nlohmann::ordered_json& value)
 {
-    QString out;
+    std::string out;
     writeValue(value, 0, out);
     out += "\n";
-    return out.toUtf8();
+    return out;
 }
 
 } // namespace quorvel::standin

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-
 #include <nlohmann/json.hpp>
 
 namespace quorvel::standin {
@@ -11,7 +9,7 @@ namespace quorvel::standin {
 // they are plain words. Non-string JSON scalars are written as their text.
 class OldStylePlist {
 public:
-    static QByteArray write(const nlohmann::ordered_json& value);
+    static std::string write(const nlohmann::ordered_json& value);
 };
 
 } // namespace quorvel::standin

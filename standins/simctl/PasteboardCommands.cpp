@@ -12,16 +12,16 @@ namespace quorvel::standin::PasteboardCommands {
 
 namespace {
 
-constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr mode_t kPrivate = 0600;
 
-std::optional<QByteArray> readStandardInput()
+std::optional<std::string> readStandardInput()
 {
-    QByteArray bytes;
+    std::string bytes;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n > 0)
-            bytes.append(buffer, n);
+            bytes.append(buffer, static_cast<size_t>(n));
         else if (n == 0)
             return bytes;
         else if (errno != EINTR)
@@ -29,25 +29,25 @@ std::optional<QByteArray> readStandardInput()
     }
 }
 
-CommandResult store(const StandinState& state, const DeviceRecord& device, const QByteArray& bytes)
+CommandResult store(const StandinState& state, const DeviceRecord& device, const std::string& bytes)
 {
     if (!FileSystem::writeAtomically(pasteboardPath(state, device), bytes, kPrivate))
         return std::unexpected(AppInstaller::stateWriteFailure());
-    return QByteArray();
+    return std::string();
 }
 
 } // namespace
 
-QString pasteboardPath(const StandinState& state, const DeviceRecord& device)
+std::string pasteboardPath(const StandinState& state, const DeviceRecord& device)
 {
     return state.servicesFolder(device) + "/pasteboard";
 }
 
-CommandResult copy(const StandinState& state, const QStringList& arguments)
+CommandResult copy(const StandinState& state, const Strings& arguments)
 {
     const auto bytes = readStandardInput();
     if (!bytes)
-        return std::unexpected(Diagnostics::plain(1, {QStringLiteral("Unable to read standard input.")}));
+        return std::unexpected(Diagnostics::plain(1, {"Unable to read standard input."}));
     const StateLock lock = state.lock(LockMode::exclusive);
     if (!lock.isHeld())
         return std::unexpected(state.lockFailure());
@@ -57,22 +57,22 @@ CommandResult copy(const StandinState& state, const QStringList& arguments)
     return store(state, *device, *bytes);
 }
 
-CommandResult paste(const StandinState& state, const QStringList& arguments)
+CommandResult paste(const StandinState& state, const Strings& arguments)
 {
     const auto device = state.resolveBootedDevice(arguments[0]);
     if (!device)
         return std::unexpected(device.error());
-    QByteArray bytes = FileSystem::read(pasteboardPath(state, *device)).value_or(QByteArray());
-    if (FaultInjection::carriedFault(QStringLiteral("pbpaste")))
+    std::string bytes = FileSystem::read(pasteboardPath(state, *device)).value_or(std::string());
+    if (FaultInjection::carriedFault("pbpaste"))
         bytes += '\n'; // a line end the copied text did not have
     return bytes;
 }
 
-CommandResult sync(const StandinState& state, const QStringList& arguments)
+CommandResult sync(const StandinState& state, const Strings& arguments)
 {
-    if (arguments[0] != QLatin1String("host")) {
-        return std::unexpected(Diagnostics::usage(QStringLiteral("The stand-in copies only from the host: pbsync host <device>"),
-                                                  QStringLiteral("Usage: simctl pbsync host <device>")));
+    if (arguments[0] != "host") {
+        return std::unexpected(Diagnostics::usage("The stand-in copies only from the host: pbsync host <device>",
+                                                  "Usage: simctl pbsync host <device>"));
     }
     const auto device = state.resolveBootedDevice(arguments[1]);
     if (!device)

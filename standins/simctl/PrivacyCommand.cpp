@@ -13,17 +13,17 @@ namespace {
 
 using Grants = std::map<std::string, std::map<std::string, std::string>>; // app -> service -> decision
 
-SimctlFailure usage(const QString& message)
+SimctlFailure usage(const std::string& message)
 {
-    return Diagnostics::usage(message, CommandTable::usageOf(*CommandTable::find(QStringLiteral("privacy"))));
+    return Diagnostics::usage(message, CommandTable::usageOf(*CommandTable::find("privacy")));
 }
 
-QString privacyPath(const StandinState& state, const DeviceRecord& device)
+std::string privacyPath(const StandinState& state, const DeviceRecord& device)
 {
     return state.servicesFolder(device) + "/privacy.json";
 }
 
-Grants readGrants(const QString& path)
+Grants readGrants(const std::string& path)
 {
     Grants grants;
     const auto json = FileSystem::readJson(path);
@@ -40,7 +40,7 @@ Grants readGrants(const QString& path)
     return grants;
 }
 
-bool writeGrants(const QString& path, const Grants& grants)
+bool writeGrants(const std::string& path, const Grants& grants)
 {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     for (const auto& [app, services] : grants) {
@@ -55,9 +55,9 @@ bool writeGrants(const QString& path, const Grants& grants)
 }
 
 // Without "all".
-const QStringList& serviceNames()
+const Strings& serviceNames()
 {
-    static const QStringList names {"location", "location-always", "photos",        "photos-add",
+    static const Strings names {"location", "location-always", "photos",        "photos-add",
                                     "contacts", "contacts-limited", "calendar",     "reminders",
                                     "media-library", "microphone",   "motion",      "siri"};
     return names;
@@ -65,21 +65,21 @@ const QStringList& serviceNames()
 
 } // namespace
 
-CommandResult run(const StandinState& state, const QStringList& arguments)
+CommandResult run(const StandinState& state, const Strings& arguments)
 {
-    const QString& action = arguments[1];
-    const QString& service = arguments[2];
-    const std::optional<QString> app = arguments.size() > 3 ? std::optional(arguments[3]) : std::nullopt;
-    const bool reset = action == QLatin1String("reset");
-    if (!reset && action != QLatin1String("grant") && action != QLatin1String("revoke"))
-        return std::unexpected(usage(QStringLiteral("Unknown action: %1").arg(action)));
-    const bool all = service == QLatin1String("all");
-    if (!all && !serviceNames().contains(service))
-        return std::unexpected(usage(QStringLiteral("Unknown service: %1").arg(service)));
+    const std::string& action = arguments[1];
+    const std::string& service = arguments[2];
+    const std::optional<std::string> app = arguments.size() > 3 ? std::optional(arguments[3]) : std::nullopt;
+    const bool reset = action == "reset";
+    if (!reset && action != "grant" && action != "revoke")
+        return std::unexpected(usage("Unknown action: " + action));
+    const bool all = service == "all";
+    if (!all && !Text::contains(serviceNames(), service))
+        return std::unexpected(usage("Unknown service: " + service));
     if (!reset && all)
-        return std::unexpected(usage(QStringLiteral("Only reset takes the service all.")));
+        return std::unexpected(usage("Only reset takes the service all."));
     if (!reset && !app)
-        return std::unexpected(usage(QStringLiteral("%1 needs a bundle identifier.").arg(action)));
+        return std::unexpected(usage(action + " needs a bundle identifier."));
 
     const auto device = state.resolveBootedDevice(arguments[0]);
     if (!device)
@@ -87,14 +87,14 @@ CommandResult run(const StandinState& state, const QStringList& arguments)
     if (app && !state.registry(*device).apps.contains(*app))
         return std::unexpected(AppCommands::notInstalled(*app));
 
-    const QString path = privacyPath(state, *device);
+    const std::string path = privacyPath(state, *device);
     Grants grants = readGrants(path);
-    const std::string serviceKey = service.toStdString();
+    const std::string serviceKey = service;
     if (!reset) {
-        grants[app->toStdString()][serviceKey] = action == QLatin1String("grant") ? "granted" : "revoked";
+        grants[*app][serviceKey] = action == "grant" ? "granted" : "revoked";
     } else {
         for (auto& [bundleIdentifier, services] : grants) {
-            if (app && bundleIdentifier != app->toStdString())
+            if (app && bundleIdentifier != *app)
                 continue;
             if (all)
                 services.clear();
@@ -104,7 +104,7 @@ CommandResult run(const StandinState& state, const QStringList& arguments)
     }
     if (!FileSystem::makeFolder(state.servicesFolder(*device)) || !writeGrants(path, grants))
         return std::unexpected(AppInstaller::stateWriteFailure());
-    return QByteArray();
+    return std::string();
 }
 
 } // namespace quorvel::standin::PrivacyCommand

@@ -3,8 +3,6 @@
 #include "Diagnostics.h"
 #include "StandinState.h"
 
-#include <QStringList>
-
 namespace quorvel::standin {
 
 // `privacy <device> grant|revoke|reset <service> [<bundle id>]`. services/privacy.json maps each
@@ -13,7 +11,7 @@ namespace quorvel::standin {
 // app. Grant and revoke need an app and an individual service.
 namespace PrivacyCommand {
 
-CommandResult run(const StandinState& state, const QStringList& arguments);
+CommandResult run(const StandinState& state, const Strings& arguments);
 
 } // namespace PrivacyCommand
 } // namespace quorvel::standin

@@ -9,7 +9,7 @@ namespace quorvel::standin {
 namespace {
 
 // Seconds between 1970-01-01 and 2001-01-01, the property-list epoch.
-constexpr qint64 kPlistEpochOffset = 978307200;
+constexpr std::int64_t kPlistEpochOffset = 978307200;
 
 } // namespace
 
@@ -29,15 +29,15 @@ PropertyList::~PropertyList()
         plist_free(m_root);
 }
 
-PropertyList PropertyList::parse(const QByteArray& bytes)
+PropertyList PropertyList::parse(const std::string& bytes)
 {
     plist_t root = nullptr;
-    if (!bytes.isEmpty())
-        plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+    if (!bytes.empty())
+        plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     return PropertyList(root);
 }
 
-PropertyList PropertyList::readFile(const QString& path)
+PropertyList PropertyList::readFile(const std::string& path)
 {
     const auto bytes = FileSystem::read(path);
     return bytes ? parse(*bytes) : PropertyList();
@@ -53,38 +53,38 @@ bool PropertyList::isDictionary() const
     return m_root && plist_get_node_type(m_root) == PLIST_DICT;
 }
 
-QByteArray PropertyList::toXml() const
+std::string PropertyList::toXml() const
 {
     char* data = nullptr;
     uint32_t length = 0;
     plist_to_xml(m_root, &data, &length);
-    QByteArray bytes(data, static_cast<qsizetype>(length));
+    std::string bytes(data, length);
     plist_to_xml_free(data);
     return bytes;
 }
 
-QByteArray PropertyList::toBinary() const
+std::string PropertyList::toBinary() const
 {
     char* data = nullptr;
     uint32_t length = 0;
     plist_to_bin(m_root, &data, &length);
-    QByteArray bytes(data, static_cast<qsizetype>(length));
+    std::string bytes(data, length);
     plist_to_bin_free(data);
     return bytes;
 }
 
-bool PropertyList::writeFile(const QString& path, bool binary) const
+bool PropertyList::writeFile(const std::string& path, bool binary) const
 {
     return m_root && FileSystem::writeAtomically(path, binary ? toBinary() : toXml());
 }
 
-std::optional<QString> PropertyList::stringValue(plist_t node)
+std::optional<std::string> PropertyList::stringValue(plist_t node)
 {
     if (!node || plist_get_node_type(node) != PLIST_STRING)
         return std::nullopt;
     char* value = nullptr;
     plist_get_string_val(node, &value);
-    QString text = QString::fromUtf8(value);
+    std::string text = Text::validUtf8(value ? value : "");
     std::free(value);
     return text;
 }
@@ -96,43 +96,43 @@ plist_t PropertyList::item(plist_t dictionary, const char* key)
     return plist_dict_get_item(dictionary, key);
 }
 
-std::optional<QString> PropertyList::string(plist_t dictionary, const char* key)
+std::optional<std::string> PropertyList::string(plist_t dictionary, const char* key)
 {
     return stringValue(item(dictionary, key));
 }
 
-QStringList PropertyList::strings(plist_t array)
+Strings PropertyList::strings(plist_t array)
 {
-    QStringList values;
+    Strings values;
     if (!array || plist_get_node_type(array) != PLIST_ARRAY)
         return values;
     for (uint32_t i = 0; i < plist_array_get_size(array); ++i) {
         if (auto value = stringValue(plist_array_get_item(array, i)))
-            values << *value;
+            values.push_back(std::move(*value));
     }
     return values;
 }
 
-plist_t PropertyList::makeString(const QString& value) { return plist_new_string(value.toUtf8().constData()); }
+plist_t PropertyList::makeString(const std::string& value) { return plist_new_string(value.c_str()); }
 plist_t PropertyList::makeBool(bool value) { return plist_new_bool(value ? 1 : 0); }
-plist_t PropertyList::makeInteger(qint64 value) { return plist_new_uint(static_cast<uint64_t>(value)); }
+plist_t PropertyList::makeInteger(std::int64_t value) { return plist_new_uint(static_cast<uint64_t>(value)); }
 plist_t PropertyList::makeReal(double value) { return plist_new_real(value); }
 
-plist_t PropertyList::makeDate(const QDateTime& value)
+plist_t PropertyList::makeDate(std::int64_t secondsSinceUnixEpoch)
 {
-    const qint64 seconds = value.toSecsSinceEpoch() - kPlistEpochOffset;
+    const std::int64_t seconds = secondsSinceUnixEpoch - kPlistEpochOffset;
     return plist_new_date(static_cast<int32_t>(seconds), 0);
 }
 
-plist_t PropertyList::makeData(const QByteArray& value)
+plist_t PropertyList::makeData(const std::string& value)
 {
-    return plist_new_data(value.constData(), static_cast<uint64_t>(value.size()));
+    return plist_new_data(value.data(), static_cast<uint64_t>(value.size()));
 }
 
-plist_t PropertyList::makeStrings(const QStringList& values)
+plist_t PropertyList::makeStrings(const Strings& values)
 {
     plist_t array = plist_new_array();
-    for (const QString& value : values)
+    for (const std::string& value : values)
         plist_array_append_item(array, makeString(value));
     return array;
 }

@@ -3,8 +3,6 @@
 #include "Diagnostics.h"
 #include "StandinState.h"
 
-#include <QStringList>
-
 namespace quorvel::standin {
 
 // `push <device> <bundle id> <file>`: the payload file must hold a JSON object. Each delivery
@@ -12,7 +10,7 @@ namespace quorvel::standin {
 // being the file's text unchanged.
 namespace PushCommand {
 
-CommandResult run(const StandinState& state, const QStringList& arguments);
+CommandResult run(const StandinState& state, const Strings& arguments);
 
 } // namespace PushCommand
 } // namespace quorvel::standin

@@ -5,18 +5,18 @@
 
 namespace quorvel::standin::SpawnCommand {
 
-CommandResult run(const StandinState& state, const QStringList& arguments)
+CommandResult run(const StandinState& state, const Strings& arguments)
 {
-    const QString& tool = arguments[1];
-    const QStringList toolArguments = arguments.mid(2);
-    if (tool == QLatin1String("defaults"))
+    const std::string& tool = arguments[1];
+    const Strings toolArguments = Text::from(arguments, 2);
+    if (tool == "defaults")
         return DefaultsTool::run(state, arguments[0], toolArguments);
-    if (tool == QLatin1String("log")) {
-        static const QStringList streamArguments {"stream", "--style", "ndjson", "--level", "debug"};
+    if (tool == "log") {
+        static const Strings streamArguments {"stream", "--style", "ndjson", "--level", "debug"};
         if (toolArguments != streamArguments) {
             return std::unexpected(Diagnostics::usage(
-                QStringLiteral("The stand-in's log only streams."),
-                QStringLiteral("Usage: simctl spawn <device> log stream --style ndjson --level debug")));
+                "The stand-in's log only streams.",
+                "Usage: simctl spawn <device> log stream --style ndjson --level debug"));
         }
         return LogCommands::stream(state, arguments[0]);
     }
@@ -26,7 +26,7 @@ CommandResult run(const StandinState& state, const QStringList& arguments)
             return std::unexpected(device.error());
     }
     return std::unexpected(Diagnostics::posix(
-        2, {QStringLiteral("The stand-in's devices have no tool named “%1”; they run defaults and log.").arg(tool)}));
+        2, {"The stand-in's devices have no tool named “" + tool + "”; they run defaults and log."}));
 }
 
 } // namespace quorvel::standin::SpawnCommand

@@ -3,8 +3,6 @@
 #include "Diagnostics.h"
 #include "StandinState.h"
 
-#include <QStringList>
-
 namespace quorvel::standin {
 
 // `spawn <device> <tool> …`: runs one of the device's own tools. The stand-in has two:
@@ -12,7 +10,7 @@ namespace quorvel::standin {
 // Each takes the state lock itself, for only as long as it needs it.
 namespace SpawnCommand {
 
-CommandResult run(const StandinState& state, const QStringList& arguments);
+CommandResult run(const StandinState& state, const Strings& arguments);
 
 } // namespace SpawnCommand
 } // namespace quorvel::standin

@@ -2,11 +2,8 @@
 
 #include "FileSystem.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <cerrno>
 #include <fcntl.h>
@@ -33,14 +30,20 @@ StateLock::~StateLock()
         ::close(m_fd); // closing the descriptor releases the flock
 }
 
-StandinState::StandinState(QString home) : m_home(std::move(home)) {}
+StandinState::StandinState(std::string home) : m_home(std::move(home)) {}
 
-QString StandinState::defaultHome()
+std::string StandinState::defaultHome()
 {
-    QString home = qEnvironmentVariable("SIMCTL_STANDIN_HOME");
-    if (home.isEmpty())
-        home = QDir::homePath() + "/.local/share/simctl-standin";
-    return QDir::cleanPath(QFileInfo(home).absoluteFilePath());
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return Text::validUtf8(value ? value : "");
+    };
+    std::string home = variable("SIMCTL_STANDIN_HOME");
+    if (home.empty()) {
+        const std::string user = variable("HOME");
+        home = (user.empty() ? std::string("/") : user) + "/.local/share/simctl-standin";
+    }
+    return FileSystem::absolutePath(home);
 }
 
 bool StandinState::ensureHome() const
@@ -50,7 +53,7 @@ bool StandinState::ensureHome() const
 
 StateLock StandinState::lock(LockMode mode) const
 {
-    const int fd = ::open(QFile::encodeName(m_home + "/.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open((m_home + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return {};
     int result = 0;
@@ -69,18 +72,18 @@ SimctlFailure StandinState::lockFailure() const
     return Diagnostics::lockFailure(m_home);
 }
 
-QString StandinState::runtimeApplicationsFolder(const QString& runtimeIdentifier) const
+std::string StandinState::runtimeApplicationsFolder(const std::string& runtimeIdentifier) const
 {
     return m_home + "/runtimes/" + runtimeIdentifier + "/Applications";
 }
 
-DeviceRecord StandinState::newRecord(const QString& udid, const QString& name,
-                                     const QString& deviceTypeIdentifier, const QString& runtimeIdentifier) const
+DeviceRecord StandinState::newRecord(const std::string& udid, const std::string& name,
+                                     const std::string& deviceTypeIdentifier, const std::string& runtimeIdentifier) const
 {
     DeviceRecord record;
     record.udid = udid;
     record.name = name;
-    record.state = QStringLiteral("Shutdown");
+    record.state = "Shutdown";
     record.runtimeIdentifier = runtimeIdentifier;
     record.deviceTypeIdentifier = deviceTypeIdentifier;
     record.dataPath = deviceFolder(udid) + "/data";
@@ -91,8 +94,7 @@ DeviceRecord StandinState::newRecord(const QString& udid, const QString& name,
 std::vector<DeviceRecord> StandinState::devices() const
 {
     std::vector<DeviceRecord> result;
-    const auto names = QDir(devicesFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : names) {
+    for (const std::string& name : FileSystem::entries(devicesFolder(), false)) {
         if (!FileSystem::isUuid(name))
             continue;
         if (auto record = device(name))
@@ -104,7 +106,7 @@ std::vector<DeviceRecord> StandinState::devices() const
     return result;
 }
 
-std::optional<DeviceRecord> StandinState::device(const QString& udid) const
+std::optional<DeviceRecord> StandinState::device(const std::string& udid) const
 {
     const auto json = FileSystem::readJson(deviceFolder(udid) + "/device.json");
     if (!json)
@@ -120,9 +122,9 @@ bool StandinState::saveDevice(const DeviceRecord& device) const
     return FileSystem::writeJson(deviceFolder(device.udid) + "/device.json", device.toJson());
 }
 
-std::expected<DeviceRecord, SimctlFailure> StandinState::resolveDevice(const QString& argument) const
+std::expected<DeviceRecord, SimctlFailure> StandinState::resolveDevice(const std::string& argument) const
 {
-    if (argument == QLatin1String("booted")) {
+    if (argument == "booted") {
         std::optional<DeviceRecord> latest;
         for (const DeviceRecord& record : devices()) {
             if (record.isBooted() && (!latest || record.lastBootedAt > latest->lastBootedAt))
@@ -133,23 +135,23 @@ std::expected<DeviceRecord, SimctlFailure> StandinState::resolveDevice(const QSt
         return *latest;
     }
     if (FileSystem::isUuid(argument)) {
-        if (auto record = device(argument.toUpper()))
+        if (auto record = device(Text::upper(argument)))
             return *record;
     }
     return std::unexpected(Diagnostics::invalidDevice(argument));
 }
 
-std::expected<DeviceRecord, SimctlFailure> StandinState::resolveBootedDevice(const QString& argument) const
+std::expected<DeviceRecord, SimctlFailure> StandinState::resolveBootedDevice(const std::string& argument) const
 {
     auto record = resolveDevice(argument);
     if (record && !record->isBooted())
-        return std::unexpected(Diagnostics::invalidState(QStringLiteral("lookup"), record->state));
+        return std::unexpected(Diagnostics::invalidState("lookup", record->state));
     return record;
 }
 
 AppRegistry StandinState::registry(const DeviceRecord& device) const
 {
-    const QString folder = deviceFolder(device.udid);
+    const std::string folder = deviceFolder(device.udid);
     const auto apps = FileSystem::readJson(folder + "/apps.json");
     const auto running = FileSystem::readJson(folder + "/running.json");
     return AppRegistry::fromJson(apps.value_or(nlohmann::ordered_json::object()),

@@ -4,8 +4,7 @@
 #include "DeviceRecord.h"
 #include "Diagnostics.h"
 
-#include <QString>
-
+#include <string>
 #include <expected>
 #include <optional>
 #include <vector>
@@ -42,47 +41,47 @@ private:
 //   devices/<UDID>/services/     what device services received (urls.ndjson, …)
 class StandinState {
 public:
-    explicit StandinState(QString home);
+    explicit StandinState(std::string home);
 
     // $SIMCTL_STANDIN_HOME, else ~/.local/share/simctl-standin; always absolute.
-    static QString defaultHome();
+    static std::string defaultHome();
 
     bool ensureHome() const;
     StateLock lock(LockMode mode) const;
     // What a command reports when lock() gave no lock.
     SimctlFailure lockFailure() const;
 
-    QString home() const { return m_home; }
-    QString invocationLogPath() const { return m_home + "/invocations.log"; }
-    QString devicesFolder() const { return m_home + "/devices"; }
-    QString deviceFolder(const QString& udid) const { return devicesFolder() + "/" + udid; }
-    QString runtimeApplicationsFolder(const QString& runtimeIdentifier) const;
+    std::string home() const { return m_home; }
+    std::string invocationLogPath() const { return m_home + "/invocations.log"; }
+    std::string devicesFolder() const { return m_home + "/devices"; }
+    std::string deviceFolder(const std::string& udid) const { return devicesFolder() + "/" + udid; }
+    std::string runtimeApplicationsFolder(const std::string& runtimeIdentifier) const;
 
-    QString bundleRoot(const DeviceRecord& device) const { return device.dataPath + "/Containers/Bundle/Application"; }
-    QString dataRoot(const DeviceRecord& device) const { return device.dataPath + "/Containers/Data/Application"; }
-    QString groupRoot(const DeviceRecord& device) const { return device.dataPath + "/Containers/Shared/AppGroup"; }
-    QString mediaFolder(const DeviceRecord& device) const { return device.dataPath + "/Media/DCIM/100APPLE"; }
-    QString servicesFolder(const DeviceRecord& device) const { return deviceFolder(device.udid) + "/services"; }
+    std::string bundleRoot(const DeviceRecord& device) const { return device.dataPath + "/Containers/Bundle/Application"; }
+    std::string dataRoot(const DeviceRecord& device) const { return device.dataPath + "/Containers/Data/Application"; }
+    std::string groupRoot(const DeviceRecord& device) const { return device.dataPath + "/Containers/Shared/AppGroup"; }
+    std::string mediaFolder(const DeviceRecord& device) const { return device.dataPath + "/Media/DCIM/100APPLE"; }
+    std::string servicesFolder(const DeviceRecord& device) const { return deviceFolder(device.udid) + "/services"; }
 
     // A new record with the folder layout of a device that has the given UDID.
-    DeviceRecord newRecord(const QString& udid, const QString& name, const QString& deviceTypeIdentifier,
-                           const QString& runtimeIdentifier) const;
+    DeviceRecord newRecord(const std::string& udid, const std::string& name, const std::string& deviceTypeIdentifier,
+                           const std::string& runtimeIdentifier) const;
 
     std::vector<DeviceRecord> devices() const; // sorted by name, then UDID
-    std::optional<DeviceRecord> device(const QString& udid) const;
+    std::optional<DeviceRecord> device(const std::string& udid) const;
     bool saveDevice(const DeviceRecord& device) const;
 
     // A UDID (either letter case) or "booted" (the most recently booted device).
-    std::expected<DeviceRecord, SimctlFailure> resolveDevice(const QString& argument) const;
+    std::expected<DeviceRecord, SimctlFailure> resolveDevice(const std::string& argument) const;
     // As resolveDevice, and the device must be booted.
-    std::expected<DeviceRecord, SimctlFailure> resolveBootedDevice(const QString& argument) const;
+    std::expected<DeviceRecord, SimctlFailure> resolveBootedDevice(const std::string& argument) const;
 
     AppRegistry registry(const DeviceRecord& device) const;
     bool saveApps(const DeviceRecord& device, const AppRegistry& registry) const;
     bool saveRunning(const DeviceRecord& device, const AppRegistry& registry) const;
 
 private:
-    QString m_home;
+    std::string m_home;
 };
 
 } // namespace quorvel::standin

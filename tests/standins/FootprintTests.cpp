@@ -1,6 +1,6 @@
 // What the stand-in loads: tests run it thousands of times, mostly for verbs that only read and
-// write its state, and the drawing, X and movie libraries took far longer to load than those verbs
-// take to run. Only the verbs that draw, read the X clipboard or record load them, and only a
+// write its state, and Qt, the drawing, X and movie libraries took far longer to load than those
+// verbs take to run. Only the verbs that draw, read the X clipboard or record load them, and only a
 // recording loads the movie encoders, which alone bring some hundred libraries.
 
 #include "MappedFiles.h"
@@ -15,7 +15,7 @@ namespace {
 
 using Footprint = StandinFixture;
 
-TEST_F(Footprint, AVerbThatNeitherDrawsNorRecordsLoadsNoDrawingXOrMovieLibrary)
+TEST_F(Footprint, AVerbThatNeitherDrawsNorRecordsLoadsNoQtXOrMovieLibrary)
 {
     layOutDemo();
     // A log stream runs until it is interrupted: what it has mapped can be read meanwhile.
@@ -23,8 +23,9 @@ TEST_F(Footprint, AVerbThatNeitherDrawsNorRecordsLoadsNoDrawingXOrMovieLibrary)
     QByteArray err;
     ASSERT_TRUE(waitForStandardError(*stream, err, "Streaming the log")) << err.toStdString();
     const QStringList mapped = mappedFiles(stream->processId());
-    ASSERT_TRUE(mapped.filter(QStringLiteral("libQt6Core")).size() == 1) << mapped.join(' ').toStdString();
-    for (const char* library : {"libQt6Gui", "libxcb", "libavcodec", "libavformat", "xcrun-media"})
+    // The property-list library, which the executable links, shows that the list was read.
+    ASSERT_TRUE(mapped.filter(QStringLiteral("libplist")).size() == 1) << mapped.join(' ').toStdString();
+    for (const char* library : {"libQt6Core", "libQt6Gui", "libxcb", "libavcodec", "libavformat", "xcrun-media"})
         EXPECT_TRUE(mapped.filter(QLatin1String(library)).isEmpty()) << library << " is loaded";
     ::kill(pid_t(stream->processId()), SIGINT);
     EXPECT_EQ(finish(*stream).exitCode, 0);

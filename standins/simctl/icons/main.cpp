@@ -27,10 +27,10 @@ int main(int argc, char** argv)
             source += (byte % 24 == 0 ? "\n    " : " ") + QByteArray::number(uchar(png[byte])) + ',';
         source += "\n};\n";
     }
-    source += "} // namespace\n\nQByteArray appIconPng(AppIcon icon)\n{\n    switch (icon) {\n";
+    source += "} // namespace\n\nstd::string_view appIconPng(AppIcon icon)\n{\n    switch (icon) {\n";
     for (std::size_t i = 0; i < appIconLooks.size(); ++i) {
         const QByteArray name = "icon" + QByteArray::number(qulonglong(i));
-        source += "    case AppIcon(" + QByteArray::number(qulonglong(i)) + "):\n        return QByteArray::fromRawData("
+        source += "    case AppIcon(" + QByteArray::number(qulonglong(i)) + "):\n        return std::string_view("
             "reinterpret_cast<const char*>(" + name + "), sizeof " + name + ");\n";
     }
     source += "    }\n    return {};\n}\n\n} // namespace quorvel::standin\n";

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QSaveFile>
-#include <QThread>
 
 #include <chrono>
 #include <map>
@@ -29,7 +28,11 @@ const QString kUsage = QStringLiteral(
     "Usage: simctl io <device> screenshot [--type=png | jpeg] [--mask=ignored | alpha | black] <file>\n"
     "       simctl io <device> recordVideo [--codec=hevc | h264] [--force] <file>");
 
-SimctlFailure usage(const QString& message) { return Diagnostics::usage(message, kUsage); }
+// The executable's interface is UTF-8 text.
+std::string utf8(const QString& text) { return text.toStdString(); }
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+SimctlFailure usage(const QString& message) { return Diagnostics::usage(utf8(message), utf8(kUsage)); }
 
 // The options of one operation, as "--name=value" (or a bare "--name"), and its one file.
 struct Invocation {
@@ -69,12 +72,12 @@ std::expected<DeviceRecord, SimctlFailure> lookUp(const StandinState& state, con
     const StateLock lock = state.lock(LockMode::shared);
     if (!lock.isHeld())
         return std::unexpected(state.lockFailure());
-    return state.resolveBootedDevice(argument);
+    return state.resolveBootedDevice(utf8(argument));
 }
 
 SimctlFailure writeFailure(const QString& path, const QString& reason)
 {
-    return Diagnostics::plain(1, {QStringLiteral("Unable to write %1: %2").arg(path, reason)});
+    return Diagnostics::plain(1, {utf8(QStringLiteral("Unable to write %1: %2").arg(path, reason))});
 }
 
 void printError(const QByteArray& line)
@@ -92,10 +95,10 @@ CommandResult screenshot(const StandinState& state, const QString& deviceArgumen
     if (!device)
         return std::unexpected(device.error());
 
-    if (const auto fault = FaultInjection::carriedFault(QStringLiteral("io_screenshot"))) {
-        if (fault->kind == Fault::Kind::notImage && !FileSystem::writeAtomically(invocation->file, "This is not an image.\n"))
+    if (const auto fault = FaultInjection::carriedFault("io_screenshot")) {
+        if (fault->kind == Fault::Kind::notImage && !FileSystem::writeAtomically(utf8(invocation->file), "This is not an image.\n"))
             return std::unexpected(writeFailure(invocation->file, QStringLiteral("the file cannot be written")));
-        return QByteArray(); // no-file: success, and nothing written
+        return std::string(); // no-file: success, and nothing written
     }
 
     const auto application = GuiSession::offscreen();
@@ -106,7 +109,7 @@ CommandResult screenshot(const StandinState& state, const QString& deviceArgumen
     const ScreenMask mask = maskName == QLatin1String("alpha")   ? ScreenMask::alpha
                             : maskName == QLatin1String("black") ? ScreenMask::black
                                                                  : ScreenMask::ignored;
-    const QImage image = ScreenPicture::masked(*picture, mask, ScreenGeometry::forDeviceType(device->deviceTypeIdentifier));
+    const QImage image = ScreenPicture::masked(*picture, mask, ScreenGeometry::forDeviceType(text(device->deviceTypeIdentifier)));
 
     const QByteArray format = invocation->options.contains("--type") ? invocation->options.at("--type").toLatin1() : "png";
     QSaveFile file(invocation->file);
@@ -117,16 +120,16 @@ CommandResult screenshot(const StandinState& state, const QString& deviceArgumen
         return std::unexpected(writeFailure(invocation->file, writer.errorString()));
     if (!file.commit())
         return std::unexpected(writeFailure(invocation->file, file.errorString()));
-    return QByteArray();
+    return std::string();
 }
 
 // flock on services/recording.lock: one recording per device, released when the recorder ends
 // however it ends.
 int takeRecordingLock(const StandinState& state, const DeviceRecord& device)
 {
-    const QString folder = state.servicesFolder(device);
+    const std::string folder = state.servicesFolder(device);
     FileSystem::makeFolder(folder);
-    const int fd = ::open(QFile::encodeName(folder + "/recording.lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open((folder + "/recording.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -171,11 +174,10 @@ CommandResult recordVideo(const StandinState& state, const QString& deviceArgume
     if (!device)
         return std::unexpected(device.error());
     if (takeRecordingLock(state, *device) < 0) {
-        return std::unexpected(Diagnostics::error(QStringLiteral("NSPOSIXErrorDomain"), EBUSY,
-                                                  {QStringLiteral("Host recording is already in progress")}));
+        return std::unexpected(Diagnostics::error("NSPOSIXErrorDomain", EBUSY, {"Host recording is already in progress"}));
     }
 
-    const auto fault = FaultInjection::carriedFault(QStringLiteral("io_recordVideo"));
+    const auto fault = FaultInjection::carriedFault("io_recordVideo");
     const bool ignoresInterrupt = fault && fault->kind == Fault::Kind::ignoresInterrupt;
     if (fault && fault->kind == Fault::Kind::neverStarts) {
         for (;;)
@@ -183,7 +185,7 @@ CommandResult recordVideo(const StandinState& state, const QString& deviceArgume
     }
     if (fault && fault->kind == Fault::Kind::noteThenExit) {
         printError("Note: The recording is written when the device's display is ready.\n");
-        return std::unexpected(Diagnostics::plain(1, {QStringLiteral("Error: The device's display could not be captured.")}));
+        return std::unexpected(Diagnostics::plain(1, {"Error: The device's display could not be captured."}));
     }
     if (ignoresInterrupt) {
         ::signal(SIGINT, SIG_IGN);
@@ -191,9 +193,9 @@ CommandResult recordVideo(const StandinState& state, const QString& deviceArgume
     }
 
     const bool force = invocation->options.contains("--force") || invocation->options.contains("-f");
-    if (!force && FileSystem::exists(invocation->file)) {
+    if (!force && FileSystem::exists(utf8(invocation->file))) {
         return std::unexpected(Diagnostics::posix(
-            EEXIST, {QStringLiteral("The file “%1” already exists; --force replaces it.").arg(invocation->file)}));
+            EEXIST, {utf8(QStringLiteral("The file “%1” already exists; --force replaces it.").arg(invocation->file))}));
     }
 
     const auto application = GuiSession::offscreen();
@@ -234,16 +236,19 @@ CommandResult recordVideo(const StandinState& state, const QString& deviceArgume
     // The last frame marks the movie's end, so its length is the time recorded.
     const qint64 end = std::max(ticksSince(start), written + 1);
     if (fault && fault->kind == Fault::Kind::slowFinish)
-        QThread::usleep(static_cast<unsigned long>(fault->seconds * 1e6));
+        sleepFor(fault->seconds);
     if (!(*writer)->write(shown, end) || !(*writer)->finish())
         return std::unexpected(writeFailure(invocation->file, QStringLiteral("the movie cannot be finished")));
-    return QByteArray();
+    return std::string();
 }
 
 } // namespace
 
-CommandResult run(const StandinState& state, const QStringList& arguments)
+CommandResult run(const StandinState& state, const Strings& utf8Arguments)
 {
+    QStringList arguments;
+    for (const std::string& argument : utf8Arguments)
+        arguments << text(argument);
     const QString operation = arguments[1];
     if (operation == QLatin1String("screenshot"))
         return screenshot(state, arguments[0], arguments.mid(2));

@@ -3,8 +3,6 @@
 #include "Diagnostics.h"
 #include "StandinState.h"
 
-#include <QStringList>
-
 namespace quorvel::standin {
 
 // io <device> screenshot [--type=png|jpeg] [--mask=ignored|alpha|black] <file>
@@ -13,7 +11,7 @@ namespace quorvel::standin {
 // must not keep other invocations waiting.
 namespace IoCommands {
 
-CommandResult run(const StandinState& state, const QStringList& arguments);
+CommandResult run(const StandinState& state, const Strings& arguments);
 
 } // namespace IoCommands
 } // namespace quorvel::standin

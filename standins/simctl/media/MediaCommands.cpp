@@ -9,15 +9,15 @@
 namespace quorvel::standin {
 namespace {
 
-std::expected<QByteArray, SimctlFailure> hostClipboardText()
+std::expected<std::string, SimctlFailure> hostClipboardText()
 {
     const auto application = GuiSession::x11();
     if (!application)
-        return std::unexpected(Diagnostics::plain(1, {QStringLiteral("Unable to read the host pasteboard: no X display.")}));
+        return std::unexpected(Diagnostics::plain(1, {"Unable to read the host pasteboard: no X display."}));
     const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
     if (text.isEmpty())
-        return std::unexpected(Diagnostics::plain(1, {QStringLiteral("The host pasteboard holds no text.")}));
-    return text.toUtf8();
+        return std::unexpected(Diagnostics::plain(1, {"The host pasteboard holds no text."}));
+    return text.toStdString();
 }
 
 const MediaCommands mediaCommands {IoCommands::run, hostClipboardText};

@@ -14,7 +14,7 @@ namespace quorvel::standin {
 
 QString ScreenPicture::overridePath(const StandinState& state, const DeviceRecord& device)
 {
-    return state.servicesFolder(device) + "/screen.png";
+    return QString::fromStdString(state.servicesFolder(device) + "/screen.png");
 }
 
 ScreenSource ScreenPicture::sourceOf(const StandinState& state, const DeviceRecord& device)
@@ -24,24 +24,24 @@ ScreenSource ScreenPicture::sourceOf(const StandinState& state, const DeviceReco
         return {std::tuple(quint64(file.st_dev), quint64(file.st_ino),
                            qint64(file.st_ctim.tv_sec) * 1'000'000'000 + file.st_ctim.tv_nsec, qint64(file.st_size)),
                 std::nullopt};
-    return {std::nullopt, BootedDevice::readDevice(state.deviceFolder(device.udid))};
+    return {std::nullopt, BootedDevice::readDevice(QString::fromStdString(state.deviceFolder(device.udid)))};
 }
 
 std::expected<QImage, SimctlFailure> ScreenPicture::capture(const StandinState& state, const DeviceRecord& device)
 {
     const QString path = overridePath(state, device);
-    if (FileSystem::exists(path)) {
+    if (FileSystem::exists(path.toStdString())) {
         QImageReader reader(path);
         QImage image = reader.read();
         if (image.isNull()) {
             return std::unexpected(Diagnostics::plain(
-                1, {QStringLiteral("The screen picture %1 cannot be read: %2").arg(path, reader.errorString())}));
+                1, {QStringLiteral("The screen picture %1 cannot be read: %2").arg(path, reader.errorString()).toStdString()}));
         }
         return image;
     }
-    const auto booted = BootedDevice::readDevice(state.deviceFolder(device.udid));
+    const auto booted = BootedDevice::readDevice(QString::fromStdString(state.deviceFolder(device.udid)));
     if (!booted)
-        return std::unexpected(Diagnostics::invalidState(QStringLiteral("lookup"), QStringLiteral("Shutdown")));
+        return std::unexpected(Diagnostics::invalidState("lookup", "Shutdown"));
     return renderDeviceScreen(*booted);
 }
 
