@@ -645,6 +645,28 @@ std::vector<ActionCase> actionCases()
          .control = QStringLiteral("Cancel"), .after = QStringLiteral("Edit Second")},
         {.name = "scenarioEditSave", .tool = EdgeTool::scenarios, .prepare = editSecondByKeyboard,
          .control = QStringLiteral("Save"), .after = QStringLiteral("Edit Second")},
+        // A new scenario saved: its row has the keyboard, on its first control, never New Scenario
+        // above the list.
+        {.name = "scenarioNewSave", .tool = EdgeTool::scenarios,
+         .prepare =
+             [](PanelActions& t) {
+                 storeScenarios(t, {QStringLiteral("Earlier")}, {ScenarioStepKind(K::ClearLocation{})});
+                 t.focusControl(QStringLiteral("New Scenario"));
+                 press(Qt::Key_Space);
+                 ASSERT_TRUE(eventually([&] { return shownControl(*t.panel(), QStringLiteral("Scenario name")); },
+                                        "the editor"));
+                 t.focusControl(QStringLiteral("Scenario name"));
+                 press(Qt::Key_A, Qt::ControlModifier);
+                 type(QStringLiteral("Fresh"));
+             },
+         .control = QStringLiteral("Save"), .after = QStringLiteral("Edit Fresh")},
+        // The last scenario goes: the empty list's New Scenario has the keyboard, not the app picker.
+        {.name = "scenariosDeleteTheLast", .tool = EdgeTool::scenarios,
+         .prepare =
+             [](PanelActions& t) {
+                 storeScenarios(t, {QStringLiteral("Only")}, {ScenarioStepKind(K::ClearLocation{})});
+             },
+         .control = QStringLiteral("Delete Only"), .after = QStringLiteral("New Scenario"), .confirms = true},
         // The step moved keeps the keyboard.
         {.name = "scenarioStepMove", .tool = EdgeTool::scenarios, .prepare = editThreeSteps,
          .control = QStringLiteral("Move step 2 up"), .after = QStringLiteral("Move step 1 down")},

@@ -23,8 +23,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace quorvel {
 
 namespace {
@@ -127,10 +125,7 @@ void ScenariosView::renderMain()
         }
         drop(m_runView);
         dropLibrary();
-        const QList<ScenarioLibrary::Entry>& saved = m_model.library().entries();
-        m_editedScenario = std::ranges::any_of(saved, [&](const auto& entry) { return entry.id() == draft->id; })
-                               ? draft->id
-                               : QUuid();
+        m_draftScenario = draft->id;
         m_editor = new ScenarioEditorView(m_model, *draft, m_mainHost);
         m_mainLayout->addWidget(m_editor);
         EditorFocus::enter(m_editor->nameField());
@@ -177,8 +172,11 @@ void ScenariosView::renderMain()
     }
     if (!editorHadKeyboard)
         return;
+    // The scenario's row has the keyboard back on its Edit: the Edit that opened the editor, or the
+    // first control of the row a new scenario saved added. A new one cancelled leaves it on New
+    // Scenario.
     for (const QPointer<ScenarioLibraryRowView>& row : std::as_const(m_rows))
-        if (row && !m_editedScenario.isNull() && row->entry().id() == m_editedScenario && row->editButton()) {
+        if (row && row->entry().id() == m_draftScenario && row->editButton()) {
             EditorFocus::enter(row->editButton());
             return;
         }
@@ -412,9 +410,15 @@ void ScenariosView::syncDeleteConfirmation()
         const bool confirmed = box->clickedButton() == remove;
         m_actingOnDialog = true;
         if (confirmed) {
+            // The keyboard the box hands back to the library's Delete, gone with its row: the
+            // neighbour row takes it, or New Scenario once no row is left.
+            const QWidget* focus = window()->focusWidget();
+            const bool libraryHadKeyboard = m_librarySection && focus && m_librarySection->isAncestorOf(focus);
             // The id the box was opened for is the one deleted.
             m_model.setPendingDeleteID(captured);
             m_model.confirmDelete();
+            if (libraryHadKeyboard && m_rows.isEmpty() && m_newScenario)
+                FocusReturn::handTo(m_newScenario);
         } else {
             m_model.setPendingDeleteID(std::nullopt);
         }

@@ -89,8 +89,7 @@ private:
     QWidget* m_mainHost = nullptr;
     QVBoxLayout* m_mainLayout = nullptr;
     QPointer<ScenarioEditorView> m_editor;
-    // The saved scenario the editor changes; null for a new one.
-    QUuid m_editedScenario;
+    QUuid m_draftScenario; // the scenario the editor shows, saved or new
     QUuid m_runScenario; // the scenario of the run shown, whose Run has the keyboard back
     QPointer<ScenarioRunView> m_runView;
     QPointer<QWidget> m_librarySection;
