@@ -63,6 +63,12 @@ QPoint unscrolledPosition(const QWidget* widget, const QWidget* window)
         const auto* area = viewport ? qobject_cast<const QScrollArea*>(viewport->parentWidget()) : nullptr;
         if (area && area->viewport() == viewport && area->widget() == w)
             position -= w->pos();
+        // A band the area holds under its viewport (a status line) comes after all of the rows,
+        // those scrolled out of view below too.
+        const auto* holder = qobject_cast<const QScrollArea*>(viewport);
+        if (holder && w != holder->viewport() && holder->widget()
+            && w->geometry().top() >= holder->viewport()->geometry().bottom())
+            position.ry() += std::max(0, holder->widget()->height() - holder->viewport()->height());
     }
     return position;
 }

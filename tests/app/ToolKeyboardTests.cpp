@@ -22,7 +22,9 @@
 #include "tools/workspaces/WorkspaceDashboardView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 #include "tools/files/FileBridgeViewModel.h"
+#include "tools/push-privacy/PrivacyPermissionsView.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
+#include "ui-kit/TabPlace.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 #include "toolbar/EdgeToolbarState.h"
 
@@ -540,8 +542,10 @@ std::vector<ActionCase> actionCases()
                                                           << list->currentIndex().data().toString().toStdString();
              }},
         {.name = "pushSend", .tool = EdgeTool::push, .control = QStringLiteral("Send"), .held = {"push"}},
+        // The link that started the change draws no ring while it is disabled: the change's Cancel
+        // has the keyboard while it runs, the link once it has ended.
         {.name = "privacyGrant", .tool = EdgeTool::privacy, .control = QStringLiteral("Grant Photos"),
-         .held = {"privacy"}},
+         .held = {"privacy"}, .during = QStringLiteral("Cancel")},
         // Cancel keeps the keyboard until the change has stopped, then hands it back to the control
         // that started the change.
         {.name = "privacyCancel", .tool = EdgeTool::privacy, .control = QStringLiteral("Cancel"), .held = {"privacy"},
@@ -943,6 +947,31 @@ TEST_F(LowScreenSandbox, downKeepsEachRowInViewAsTheDetailsBelowGrowAndShrink)
         EXPECT_TRUE(eventually([&] { return currentRowShows(*list); }, "the current row in view"))
             << "Down to row " << i << " left it out of view";
     }
+}
+
+class LowScreenPrivacy : public PanelActions {
+protected:
+    LowScreenPrivacy() { onASmallScreen(); }
+};
+
+// While a change runs, its Cancel stands in the band under the scrolled rows: Tab meets it after the
+// last of the rows, those scrolled out of view below too, never among them.
+TEST_F(LowScreenPrivacy, theChangesCancelComesAfterTheRowsInTabOrder)
+{
+    ASSERT_TRUE(open(EdgeTool::privacy));
+    auto* view = panel()->findChild<PrivacyPermissionsView*>();
+    ASSERT_TRUE(view && view->verticalScrollBar()->maximum() > 0) << "the rows do not scroll";
+    m_gate.hold({"privacy"});
+    focusControl(QStringLiteral("Grant Photos"));
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+    QWidget* cancel = nullptr;
+    ASSERT_TRUE(eventually([&] { return m_gate.held() > 0 && (cancel = shownControl(*panel(), QStringLiteral("Cancel"))); },
+                           "the change's Cancel"));
+    const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(panel());
+    const qsizetype at = stops.indexOf(cancel);
+    ASSERT_GE(at, 0) << "Tab never reaches Cancel";
+    for (qsizetype i = at + 1; i < stops.size(); ++i)
+        EXPECT_FALSE(view->widget()->isAncestorOf(stops[i])) << "Tab meets " << nameOf(stops[i]) << " after Cancel";
 }
 
 // MARK: Return on a focused button

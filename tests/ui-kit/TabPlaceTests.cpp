@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -14,8 +16,10 @@ namespace {
 QStringList names(const QList<QWidget*>& widgets)
 {
     QStringList texts;
-    for (const QWidget* widget : widgets)
-        texts << static_cast<const QPushButton*>(widget)->text();
+    for (const QWidget* widget : widgets) {
+        const auto* button = qobject_cast<const QPushButton*>(widget);
+        texts << (button ? button->text() : QString::fromLatin1(widget->metaObject()->className()));
+    }
     return texts;
 }
 
@@ -64,6 +68,58 @@ TEST(TabPlaceTest, theStopsOfAGroupComeTogetherWhereTheGroupStands)
         EXPECT_EQ(names(met), c.order);
         ASSERT_TRUE(TabPlace::moveInReadingOrder(&window, false));
         EXPECT_EQ(QApplication::focusWidget(), stops[stops.size() - 2]);
+    }
+}
+
+// A scroll area that keeps a band under its viewport, as a panel keeps its status line.
+class BandedScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    using QScrollArea::setViewportMargins;
+};
+
+// A band the scroll area holds under its viewport (a status line with its Cancel) reads after every
+// row the area scrolls, those out of view below included, however far the rows are scrolled.
+TEST(TabPlaceTest, aBandUnderAScrolledViewportComesAfterAllItsRows)
+{
+    // Scrolled to the start, to the middle and to the end.
+    for (const int scrolledTo : {0, 50, 100}) {
+        SCOPED_TRACE(scrolledTo);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(new QPushButton(QStringLiteral("Top"), &window));
+        auto* area = new BandedScrollArea(&window);
+        area->setWidgetResizable(true);
+        area->setFixedHeight(120);
+        // As a panel's: the rows take the keyboard, not the area.
+        area->setFocusPolicy(Qt::NoFocus);
+        auto* content = new QWidget;
+        auto* rows = new QVBoxLayout(content);
+        for (int i = 1; i <= 8; ++i) {
+            auto* row = new QPushButton(QStringLiteral("Row %1").arg(i), content);
+            row->setMinimumHeight(30);
+            rows->addWidget(row);
+        }
+        area->setWidget(content);
+        column->addWidget(area);
+        window.show();
+        QApplication::setActiveWindow(&window);
+
+        constexpr int band = 40;
+        area->setViewportMargins(0, 0, 0, band);
+        auto* cancel = new QPushButton(QStringLiteral("Cancel"), area);
+        cancel->setGeometry(4, area->height() - band + 4, 80, band - 8);
+        cancel->show();
+        QScrollBar* bar = area->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the rows do not scroll";
+        bar->setValue(bar->maximum() * scrolledTo / 100);
+
+        QStringList order{QStringLiteral("Top")};
+        for (int i = 1; i <= 8; ++i)
+            order << QStringLiteral("Row %1").arg(i);
+        order << QStringLiteral("Cancel");
+        EXPECT_EQ(names(TabPlace::stopsInReadingOrder(&window)).join(u", ").toStdString(),
+                  order.join(u", ").toStdString());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/AccessibleControls.h"
 #include "ui-kit/EmptyStateView.h"
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/FocusReturn.h"
 #include "ui-kit/PanelScrolling.h"
 #include "ui-kit/QuorvelActionButton.h"
@@ -323,6 +324,12 @@ void PrivacyPermissionsView::renderStatus()
     m_cancel = cancel;
     placeStatus();
     m_status->show();
+    // The link that started the change draws no ring while it is disabled: its Cancel holds the
+    // keyboard until the change has ended, then hands it back.
+    if (cancel && m_startedBy && EditorFocus::holds(m_startedBy)) {
+        FocusReturn::forget(window());
+        cancel->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void PrivacyPermissionsView::placeStatus()
