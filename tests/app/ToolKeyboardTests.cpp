@@ -508,11 +508,11 @@ std::vector<ActionCase> actionCases()
     return {
         {.name = "locationStartRoute", .tool = EdgeTool::location, .prepare = loadRoute,
          .control = QStringLiteral("Start Route"), .held = {"location"}},
-        // Its row goes with the route it stopped: the keyboard goes back to the route's card before
-        // it (Start Route is disabled while the route runs), never to another list's row (a recent
-        // route's Load), its trash button or Clear Recents.
+        // Its row goes with the route it stopped: the keyboard goes back to Start Route, which
+        // starts it again, never to another control of the route's card, another list's row (a
+        // recent route's Load), its trash button or Clear Recents.
         {.name = "locationStop", .tool = EdgeTool::location, .prepare = startRoute, .control = QStringLiteral("Stop"),
-         .held = {"location"}, .after = QStringLiteral("Speed in meters per second")},
+         .held = {"location"}, .after = QStringLiteral("Start Route")},
         {.name = "controlsPreset", .tool = EdgeTool::controls, .control = QStringLiteral("Clean Screenshot"),
          .held = {"status_bar"}},
         {.name = "controlsApply", .tool = EdgeTool::controls, .control = QStringLiteral("Apply"), .held = {"ui"}},

@@ -7,6 +7,7 @@
 #include "tools/location/LocationViewPieces.h"
 
 #include "platform/ShownName.h"
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/PanelScrolling.h"
 #include "ui-kit/SymbolTable.h"
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace quorvel {
 
@@ -33,6 +35,10 @@ LocationActiveOperationsView::LocationActiveOperationsView(LocationRoutesViewMod
 
 void LocationActiveOperationsView::render()
 {
+    std::optional<LocationActiveOperation> stoppedByKeyboard;
+    for (qsizetype i = 0; i < m_stopButtons.size() && i < m_shown.size(); ++i)
+        if (EditorFocus::holds(m_stopButtons[i]))
+            stoppedByKeyboard = m_shown[i];
     if (m_content) {
         m_content->hide();
         m_content->setParent(nullptr);
@@ -42,6 +48,8 @@ void LocationActiveOperationsView::render()
     m_stopButtons.clear();
     const QList<LocationActiveOperation>& operations = m_model.activeOperations();
     setVisible(!operations.isEmpty());
+    if (stoppedByKeyboard && !operations.contains(*stoppedByKeyboard))
+        emit stopLeftKeyboard();
     if (operations.isEmpty()) {
         m_shown.clear();
         return;

@@ -22,6 +22,11 @@ public:
 
     QList<QPushButton*> stopButtons() const { return m_stopButtons; }
 
+signals:
+    // The Stop that had the keyboard went with the operation it stopped: the view around says
+    // where the keyboard goes, to what starts one again.
+    void stopLeftKeyboard();
+
 private:
     void render();
     void renderEnabled();

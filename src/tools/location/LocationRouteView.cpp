@@ -232,7 +232,14 @@ LocationRouteView::LocationRouteView(LocationRoutesViewModel& model, Options opt
     m_cardSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_cardSlot);
     column->addWidget(new LocationOperationStatusView(m_model, this));
-    column->addWidget(new LocationActiveOperationsView(m_model, this));
+    auto* operations = new LocationActiveOperationsView(m_model, this);
+    // Stop leaves the keyboard with Start Route, which starts the route again once the stop has
+    // ended, rather than on whatever stood nearest the Stop.
+    connect(operations, &LocationActiveOperationsView::stopLeftKeyboard, this, [this] {
+        if (m_start)
+            FocusReturn::handTo(m_start);
+    });
+    column->addWidget(operations);
 
     column->addWidget(PanelPieces::divider(this));
     auto* header = new QHBoxLayout;
