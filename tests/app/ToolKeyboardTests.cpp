@@ -608,6 +608,10 @@ std::vector<ActionCase> actionCases()
         {.name = "quickInputSaveRefused", .tool = EdgeTool::quickInput, .prepare = refusedSave,
          .control = QStringLiteral("Save"),
          .ended = [](PanelActions& t) { return t.environment().quickInput().outcome().has_value(); }},
+        // The only profile goes: the empty state's New Profile has the keyboard, not the simulator picker.
+        {.name = "quickInputDeleteTheOnlyProfile", .tool = EdgeTool::quickInput, .prepare = emailProfile,
+         .control = QStringLiteral("Delete profile"), .after = QStringLiteral("New Profile"), .confirms = true,
+         .ended = [](PanelActions& t) { return t.environment().quickInput().profiles().isEmpty(); }},
         // The button goes once the clipboard is clear: the keyboard goes to its nearest neighbour.
         {.name = "quickInputClear", .tool = EdgeTool::quickInput, .prepare = copiedEmail,
          .control = QStringLiteral("Clear Simulator Clipboard"), .held = {"pbpaste", "pbcopy"},

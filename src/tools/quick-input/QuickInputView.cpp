@@ -312,7 +312,7 @@ void QuickInputView::render()
 
     // The keyboard in content that goes stays in the view: an editor takes it on its name, and the
     // content after an editor on its first control.
-    const bool hadKeyboard = EditorFocus::holds(m_content);
+    const bool hadKeyboard = EditorFocus::holds(m_content) || m_deletingByKeyboard;
     const bool editorClosed = m_contentKind == Content::editor;
     // Edit that opened the editor by keyboard has the keyboard back once it closes.
     if (kind == Content::editor)
@@ -347,9 +347,11 @@ void QuickInputView::render()
         break;
     }
     m_slot->addWidget(m_content);
+    // The last profile deleted by keyboard leaves it on the empty state's New Profile too, not on
+    // whatever stood nearest the profile's Delete.
     if (kind == Content::editor)
         EditorFocus::enter(m_editor->nameField());
-    else if (hadKeyboard && editorClosed)
+    else if (hadKeyboard && (editorClosed || kind == Content::empty))
         EditorFocus::enter(kind == Content::empty            ? static_cast<QWidget*>(m_newProfile)
                            : m_editorFromEdit && m_edit ? static_cast<QWidget*>(m_edit)
                                                         : m_profileMenuButton);
@@ -579,8 +581,13 @@ void QuickInputView::renderConfirmation()
         if (m_confirmation != box || clicked != remove)
             return;
         // The profile selected at that moment; none: nothing.
-        if (const std::optional<QUuid> id = m_model.selectedProfileID())
+        if (const std::optional<QUuid> id = m_model.selectedProfileID()) {
+            // The box has the keyboard while the profile goes; the panel's is with its Delete.
+            const QWidget* focus = window()->focusWidget();
+            m_deletingByKeyboard = m_content && focus && m_content->isAncestorOf(focus);
             start(m_model.deleteProfile(*id));
+            m_deletingByKeyboard = false;
+        }
     });
     // Closed in any way, the flag goes down.
     connect(box, &QDialog::finished, this, [this, box] {

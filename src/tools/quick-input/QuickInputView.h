@@ -114,6 +114,9 @@ private:
     QProgressBar* m_clearProgress = nullptr;
 
     bool m_confirmDelete = false;
+    // The keyboard was on the profile's Delete when the deletion was confirmed: the content that
+    // follows places it.
+    bool m_deletingByKeyboard = false;
     QPointer<QMessageBox> m_confirmation;
     QSet<QUuid> m_revealed;
     bool m_hadDraft = false;
