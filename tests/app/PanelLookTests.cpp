@@ -1845,10 +1845,16 @@ std::vector<OpenedCase> openedCases()
              QApplication::sendEvent(tree->viewport(), &release);
          },
          [](QWidget& editor) {
-             // It names the key whose value it changes.
+             // It names the key whose value it changes, to a screen reader too: its field names it.
              const QLabel* key = static_cast<ValueEditorSheet&>(editor).keyLabel();
-             EXPECT_TRUE(key && key->isVisible() && !key->text().isEmpty())
+             ASSERT_TRUE(key && key->isVisible() && !key->text().isEmpty())
                  << "the sheet does not say which key it edits";
+             auto* field = editor.findChild<QLineEdit*>();
+             QAccessibleInterface* read = field ? QAccessible::queryAccessibleInterface(field) : nullptr;
+             ASSERT_TRUE(read);
+             EXPECT_TRUE(read->text(QAccessible::Name).contains(key->text()))
+                 << "the field reads \"" << read->text(QAccessible::Name).toStdString() << "\", not the key \""
+                 << key->text().toStdString() << '"';
          },
          [](const QWidget& window) {
              return qobject_cast<const ValueEditorSheet*>(&window) != nullptr;

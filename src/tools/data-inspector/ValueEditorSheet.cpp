@@ -1,5 +1,6 @@
 #include "tools/data-inspector/ValueEditorSheet.h"
 
+#include "platform/ShownName.h"
 #include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/WrappingLabel.h"
@@ -66,6 +67,8 @@ void ValueEditorSheet::present(const QString& text, const QString& key)
 {
     m_key->setText(key);
     m_key->setVisible(!key.isEmpty());
+    // A screen reader that lands on the field hears which key it changes, as the line above says.
+    m_field->setAccessibleName(key.isEmpty() ? QStringLiteral("Value") : QStringLiteral("Value of ") + shownName(key));
     m_field->setText(text);
     m_field->selectAll();
     m_field->setFocus();
