@@ -39,6 +39,7 @@ constexpr std::uint32_t tabKey = 0xff09;
 constexpr std::uint32_t returnKey = 0xff0d;
 constexpr std::uint32_t escapeKey = 0xff1b;
 constexpr std::uint32_t downKey = 0xff54;
+constexpr std::uint32_t backspaceKey = 0xff08;
 
 // An accessible object of the bus, let go of when it goes.
 using Accessible = std::unique_ptr<AtspiAccessible, decltype(&g_object_unref)>;
@@ -153,6 +154,17 @@ bool waitFor(const std::function<bool()>& condition)
         while (g_main_context_iteration(nullptr, FALSE)) { }
         return condition();
     });
+}
+
+// The keyboard given to the object, as a screen reader gives it.
+bool grabKeyboard(AtspiAccessible* accessible)
+{
+    AtspiComponent* component = atspi_accessible_get_component_iface(accessible);
+    if (!component)
+        return false;
+    const bool grabbed = atspi_component_grab_focus(component, nullptr);
+    g_object_unref(component);
+    return grabbed;
 }
 
 // What a screen reader says as the keyboard moves: each object the program reports focused, as its
@@ -295,6 +307,32 @@ protected:
         Accessible tile = await(withRole(ATSPI_ROLE_PUSH_BUTTON, title), "the tile");
         EXPECT_TRUE(tile && doAction(tile.get(), QStringLiteral("Press")));
         return tile ? await(withRole(ATSPI_ROLE_FRAME, title), "the panel") : hold(nullptr);
+    }
+
+    // The Sandbox opened as a screen reader does, Weather chosen from the app picker by keyboard:
+    // the panel and its list of items, once shown.
+    std::pair<Accessible, Accessible> openWeathersSandbox(XTestClient& keyboard, const FocusReports& focus)
+    {
+        Accessible panel = openTool(QStringLiteral("Sandbox"));
+        Accessible apps = panel ? awaitBelow(panel.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Target app")),
+                                             "the app picker")
+                                : hold(nullptr);
+        if (!apps || !doAction(apps.get(), QStringLiteral("Press")))
+            return {std::move(panel), hold(nullptr)};
+        // The menu is out of the tree: the keys go down its list until Weather is heard.
+        const QString weather = QStringLiteral("list item \"Weather\"");
+        for (int step = 0; step < 8 && !focus.heard().contains(weather); ++step) {
+            const qsizetype before = focus.heard().size();
+            if (!keyboard.pressChord({downKey}))
+                break;
+            waitFor([&] { return focus.heard().size() > before; });
+        }
+        EXPECT_TRUE(focus.heard().contains(weather)) << focus.heard().join(", ").toStdString();
+        if (!focus.heard().contains(weather) || !keyboard.pressChord({returnKey}))
+            return {std::move(panel), hold(nullptr)};
+        Accessible items =
+            awaitBelow(panel.get(), withRole(ATSPI_ROLE_LIST, QStringLiteral("Sandbox items")), "the sandbox's list");
+        return {std::move(panel), std::move(items)};
     }
 
     // Opens Workspaces' editor for a new workspace as a screen reader does; its panel, and its
@@ -471,6 +509,28 @@ TEST_F(ScreenReader, opensAPickerOnItsChoiceAndAnnouncesNothingUnnamed)
     ASSERT_NO_FATAL_FAILURE(opens(simulator.get(), QStringLiteral("list item \"") + chosen + u'"'));
 }
 
+// Backspace up to the container's root is heard as the folder left, the row the list's keyboard is
+// on, without an arrow pressed first.
+TEST_F(ScreenReader, hearsTheFolderBackspaceLeft)
+{
+    XTestClient keyboard(m_session.display());
+    ASSERT_TRUE(keyboard.isConnected());
+    FocusReports focus;
+    const auto [sandbox, items] = openWeathersSandbox(keyboard, focus);
+    ASSERT_TRUE(items);
+    Accessible library = awaitBelow(items.get(), withRole(ATSPI_ROLE_LIST_ITEM, QStringLiteral("Library")), "Library");
+    ASSERT_TRUE(library && doAction(library.get(), QStringLiteral("Press")));
+    ASSERT_TRUE(awaitBelow(items.get(), withRole(ATSPI_ROLE_LIST_ITEM, QStringLiteral("Preferences")), "its rows"));
+    ASSERT_TRUE(grabKeyboard(items.get()));
+    ASSERT_TRUE(waitFor([&] { return hasState(items.get(), ATSPI_STATE_FOCUSED); })) << "the list never took the keyboard";
+
+    const qsizetype before = focus.heard().size();
+    ASSERT_TRUE(keyboard.pressChord({backspaceKey}));
+    EXPECT_TRUE(waitFor([&] {
+        return focus.heard().size() > before && focus.heard().last() == QStringLiteral("list item \"Library\"");
+    })) << "heard since Backspace: " << focus.heard().mid(before).join(", ").toStdString();
+}
+
 // In the data inspector's tree each focus event names the row the keyboard is on, when the tree
 // takes the keyboard and as the arrows move it; the row reads as selected.
 TEST_F(ScreenReader, readsTheInspectorsTreeRowTheKeyboardIsOn)
@@ -478,21 +538,7 @@ TEST_F(ScreenReader, readsTheInspectorsTreeRowTheKeyboardIsOn)
     XTestClient keyboard(m_session.display());
     ASSERT_TRUE(keyboard.isConnected());
     FocusReports focus;
-    Accessible sandbox = openTool(QStringLiteral("Sandbox"));
-    ASSERT_TRUE(sandbox);
-    Accessible apps = awaitBelow(sandbox.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Target app")), "the app picker");
-    ASSERT_TRUE(apps && doAction(apps.get(), QStringLiteral("Press")));
-    // The menu is out of the tree: the keys go down its list until Weather is heard.
-    const QString weather = QStringLiteral("list item \"Weather\"");
-    for (int step = 0; step < 8 && !focus.heard().contains(weather); ++step) {
-        const qsizetype before = focus.heard().size();
-        ASSERT_TRUE(keyboard.pressChord({downKey}));
-        waitFor([&] { return focus.heard().size() > before; });
-    }
-    ASSERT_TRUE(focus.heard().contains(weather)) << focus.heard().join(", ").toStdString();
-    ASSERT_TRUE(keyboard.pressChord({returnKey}));
-    Accessible items =
-        awaitBelow(sandbox.get(), withRole(ATSPI_ROLE_LIST, QStringLiteral("Sandbox items")), "the sandbox's list");
+    const auto [sandbox, items] = openWeathersSandbox(keyboard, focus);
     ASSERT_TRUE(items);
     Accessible documents = awaitBelow(items.get(), withRole(ATSPI_ROLE_LIST_ITEM, QStringLiteral("Documents")), "Documents");
     ASSERT_TRUE(documents && doAction(documents.get(), QStringLiteral("Press")));
@@ -517,11 +563,7 @@ TEST_F(ScreenReader, readsTheInspectorsTreeRowTheKeyboardIsOn)
         return row && hasState(row.get(), ATSPI_STATE_SELECTED) ? QStringLiteral("list item \"") + nameOf(row.get()) + u'"'
                                                                : QString();
     };
-    AtspiComponent* component = atspi_accessible_get_component_iface(tree.get());
-    ASSERT_TRUE(component);
-    const bool grabbed = atspi_component_grab_focus(component, nullptr);
-    g_object_unref(component);
-    ASSERT_TRUE(grabbed);
+    ASSERT_TRUE(grabKeyboard(tree.get()));
     ASSERT_TRUE(waitFor([&] { return !keyboardRow().isEmpty() && focus.heard().last() == keyboardRow(); }))
         << "the tree took the keyboard on " << keyboardRow().toStdString() << ", but the last heard is "
         << focus.heard().join(", ").toStdString();

@@ -492,6 +492,23 @@ std::optional<StructuredValue> storedValue(PanelActions& t, const QString& key)
     return std::nullopt;
 }
 
+// Backspace with the keyboard on the Sandbox's listing.
+void backspaceInTheSandbox(PanelActions& t)
+{
+    ASSERT_TRUE(t.focusControl(QStringLiteral("Sandbox items")));
+    press(Qt::Key_Backspace);
+}
+
+// The Sandbox's listing has its keyboard on the row of this name.
+std::function<void(PanelActions&)> sandboxListOn(const QString& name)
+{
+    return [name](PanelActions& t) {
+        auto* list = qobject_cast<QAbstractItemView*>(shownControl(*t.panel(), QStringLiteral("Sandbox items")));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->currentIndex().data().toString(), name);
+    };
+}
+
 // Dropped files, one row each, in this order.
 void dropFiles(PanelActions& t, const QStringList& names)
 {
@@ -813,12 +830,21 @@ std::vector<ActionCase> actionCases()
         {.name = "sandboxBack", .tool = EdgeTool::sandbox,
          .prepare = [](PanelActions& t) { sandboxOn(t, {QStringLiteral("Documents")}, QStringLiteral("Welcome.txt")); },
          .control = QStringLiteral("Back"), .after = QStringLiteral("Sandbox items"),
-         .check =
+         .check = sandboxListOn(QStringLiteral("Documents"))},
+        // Backspace goes up as Back does: the listing above goes on from the folder just left, in
+        // a folder as at the root.
+        {.name = "sandboxBackspaceUpAFolder", .tool = EdgeTool::sandbox,
+         .prepare =
              [](PanelActions& t) {
-                 auto* list = qobject_cast<QAbstractItemView*>(shownControl(*t.panel(), QStringLiteral("Sandbox items")));
-                 ASSERT_TRUE(list);
-                 EXPECT_EQ(list->currentIndex().data().toString(), QStringLiteral("Documents"));
-             }},
+                 sandboxOn(t, {QStringLiteral("Library"), QStringLiteral("Preferences")},
+                           QStringLiteral("com.example.Notes.plist"));
+             },
+         .control = QStringLiteral("Sandbox items"), .act = backspaceInTheSandbox,
+         .check = sandboxListOn(QStringLiteral("Preferences"))},
+        {.name = "sandboxBackspaceToTheRoot", .tool = EdgeTool::sandbox,
+         .prepare = [](PanelActions& t) { sandboxOn(t, {QStringLiteral("Library")}, QStringLiteral("Preferences")); },
+         .control = QStringLiteral("Sandbox items"), .act = backspaceInTheSandbox,
+         .check = sandboxListOn(QStringLiteral("Library"))},
         // Cancel goes with the run: the keyboard goes back to the Run that started it, never to
         // another scenario's Run.
         {.name = "scenariosRunCancel", .tool = EdgeTool::scenarios,

@@ -138,8 +138,7 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
     pathRow->setSpacing(4);
     m_backButton = makeIconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), m_pathBar);
     connect(m_backButton, &QToolButton::clicked, this, [this] {
-        m_folderLeft = m_model.pathStack().isEmpty() ? QString() : m_model.pathStack().last();
-        m_model.navigateUp();
+        goUp();
         // Back is disabled for good at the root: the listing takes its keyboard, on the folder left.
         if (!m_backButton->isEnabled() && m_backButton->hasFocus())
             FocusReturn::handTo(m_listingView);
@@ -233,8 +232,8 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { [[maybe_unused]] auto refreshing = m_model.refresh(); });
     // Up a level, as in a file manager; a field of the page keeps Backspace for its text.
-    shortcut(QKeySequence(Qt::Key_Backspace), [this] { m_model.navigateUp(); });
-    shortcut(QKeySequence(Qt::ALT | Qt::Key_Up), [this] { m_model.navigateUp(); });
+    shortcut(QKeySequence(Qt::Key_Backspace), [this] { goUp(); });
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Up), [this] { goUp(); });
     // Only while the list has the keyboard and a file is selected: elsewhere Space presses the
     // focused button, as everywhere else.
     auto* quickLookKey = new QShortcut(QKeySequence(Qt::Key_Space), m_listingView);
@@ -341,6 +340,13 @@ void SandboxBrowserView::bootedDevicesChanged()
     if (m_model.currentListing().is<SandboxLoadState::Idle>())
         renderListing();
     m_model.fileBridge().reconcileSimulatorSelection();
+}
+
+// Back and the keys go up alike: the listing of the level above goes on from the folder left.
+void SandboxBrowserView::goUp()
+{
+    m_folderLeft = m_model.pathStack().isEmpty() ? QString() : m_model.pathStack().last();
+    m_model.navigateUp();
 }
 
 // MARK: rendering

@@ -122,6 +122,7 @@ private:
     void bootedDevicesChanged();
     void targetStatusChanged();
     void toggleQuickLook();
+    void goUp();
     void confirmReplace(const SandboxItem& item, const QString& replacement);
     void showExportFailure(const QString& message);
     void showRevealProblem(const QString& message);
@@ -166,7 +167,7 @@ private:
     QPointer<QDialog> m_renameAlert;
     QPointer<QMessageBox> m_deleteConfirmation;
     QPointer<QMessageBox> m_errorAlert;
-    // The folder Back left: the listing of the level above goes on from its row.
+    // The folder left by going up: the listing of the level above goes on from its row.
     QString m_folderLeft;
     QPointer<QMessageBox> m_revealAlert;
     QString m_revealedPath;
