@@ -120,6 +120,44 @@ TEST_F(ModelStandin, OtherPlansWaitForConfirmationAndIssuesAreKept)
     EXPECT_EQ(model->preflightIssues()[0].kind, ScenarioPreflightIssue::Kind::simulatorNotBooted);
 }
 
+// Why a scenario cannot run goes with the scenario: another one deleted keeps it; the scenario
+// deleted, even while it is being checked, leaves nothing about it.
+TEST_F(ModelStandin, IssuesGoWithTheirScenario)
+{
+    makeModel();
+    const auto store = [&](const QString& name, QList<ScenarioStepKind> kinds) {
+        ScenarioDefinition definition = definitionOf(std::move(kinds));
+        definition.name = name;
+        model->setDraft(definition);
+        EXPECT_TRUE(model->saveDraft());
+        return definition;
+    };
+    const auto remove = [&](const QUuid& id) {
+        model->setPendingDeleteID(id);
+        model->confirmDelete();
+        EXPECT_FALSE(model->library().scenario(id));
+    };
+    const ScenarioDefinition empty = store("Empty", {});
+    const ScenarioDefinition other = store("Other", {K::ClearLocation{}});
+    await(std::move(*model->runScenario(empty)));
+    ASSERT_EQ(model->preflightIssues().size(), 1);
+    EXPECT_EQ(model->preflightIssues()[0].kind, ScenarioPreflightIssue::Kind::noSteps);
+    remove(other.id);
+    EXPECT_EQ(model->preflightIssues().size(), 1);
+    remove(empty.id);
+    EXPECT_TRUE(model->preflightIssues().isEmpty());
+
+    // Found unbootable only once the device list, a child's answer, is in.
+    selection->selectSimulator(standinShutDownPhone);
+    const ScenarioDefinition later = store("Later", {K::ClearLocation{}});
+    auto preparing = model->runScenario(later);
+    ASSERT_TRUE(preparing);
+    remove(later.id);
+    await(std::move(*preparing));
+    EXPECT_FALSE(model->isPreparing());
+    EXPECT_TRUE(model->preflightIssues().isEmpty());
+}
+
 TEST_F(ModelStandin, OnePreparationAtATime)
 {
     makeModel();

@@ -54,8 +54,9 @@ void ScenariosViewModel::setRunRefusedMessage(std::optional<QString> message)
     setObserved(this, m_runRefusedMessage, std::move(message), &ScenariosViewModel::runRefusedMessageChanged);
 }
 
-void ScenariosViewModel::setPreflightIssues(QList<ScenarioPreflightIssue> issues)
+void ScenariosViewModel::setPreflightIssues(QList<ScenarioPreflightIssue> issues, std::optional<QUuid> scenarioID)
 {
+    m_preflightIssuesScenarioID = issues.isEmpty() ? std::nullopt : scenarioID;
     setObserved(this, m_preflightIssues, std::move(issues), &ScenariosViewModel::preflightIssuesChanged);
 }
 
@@ -100,13 +101,17 @@ QCoro::Task<void> ScenariosViewModel::prepare(ScenarioDefinition definition, std
                                               std::optional<SimulatorApp> app)
 {
     const QPointer<ScenariosViewModel> self(this);
+    const QUuid scenarioID = definition.id;
+    const bool stored = m_library.scenario(scenarioID).has_value();
     const ScenarioPreflight preflight = m_preflight;
     auto checking = preflight.check(std::move(definition), std::move(udid), std::move(app));
     ScenarioPreflightOutcome outcome = co_await checking;
     if (!self)
         co_return;
     if (auto* issues = std::get_if<QList<ScenarioPreflightIssue>>(&outcome)) {
-        setPreflightIssues(std::move(*issues));
+        // A scenario deleted while it was checked has nothing left to be told about.
+        if (!stored || m_library.scenario(scenarioID))
+            setPreflightIssues(std::move(*issues), scenarioID);
     } else {
         ScenarioExecutionPlan plan = std::get<ScenarioExecutionPlan>(std::move(outcome));
         if (plan.requiresConfirmation())
@@ -255,6 +260,8 @@ void ScenariosViewModel::confirmDelete()
     mutateLibrary([&](ScenarioLibrary& library) { return library.remove(id); });
     if (m_lastResult && m_lastResult->plan.scenarioID == id)
         setLastResult(std::nullopt);
+    if (m_preflightIssuesScenarioID == id)
+        setPreflightIssues({});
 }
 
 bool ScenariosViewModel::saveDraft()

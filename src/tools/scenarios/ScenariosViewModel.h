@@ -124,7 +124,7 @@ private:
     void applyProgress(qsizetype index, const ScenarioStepResult& result, const std::optional<QUuid>& resetStepID);
     void finishRun(ScenarioResult result, const ScenarioExecutionPlan& plan, bool holdsResetGate,
                    const std::shared_ptr<RunHandle>& handle);
-    void setPreflightIssues(QList<ScenarioPreflightIssue> issues);
+    void setPreflightIssues(QList<ScenarioPreflightIssue> issues, std::optional<QUuid> scenarioID = std::nullopt);
     void setActiveRun(std::optional<ScenarioRunActivity> run);
     void setPreparingScenarioID(std::optional<QUuid> id);
     template <typename F>
@@ -134,6 +134,7 @@ private:
     std::optional<ScenarioDefinition> m_draft;
     std::optional<QUuid> m_pendingDeleteID;
     QList<ScenarioPreflightIssue> m_preflightIssues;
+    std::optional<QUuid> m_preflightIssuesScenarioID; // the scenario they are about
     std::optional<ScenarioExecutionPlan> m_pendingPlan;
     std::optional<ScenarioRunActivity> m_activeRun;
     std::optional<ScenarioResult> m_lastResult;
