@@ -352,8 +352,9 @@ TEST(UserDefaultsPanelTest, aPanelOpenedAgainTakesTheClosedOnesRowsOnlyOfTheSame
         f.defaultsTool.domain() = numberedDomain(20);
         f.showLoaded();
         WAIT_UNTIL(f.rowKeys().size() == 20);
+        // The list measures its rows when it lays them out, which it may do after it lists them.
+        WAIT_UNTIL(f.list()->rows().measuredHeight(0, f.list()->viewport()->width()).has_value());
         const int width = f.list()->viewport()->width();
-        ASSERT_TRUE(f.list()->rows().measuredHeight(0, width).has_value());
         const auto readAgain = [&] {
             const int read = f.model->entriesGeneration();
             c.change(f.defaultsTool.domain());
