@@ -3,6 +3,7 @@
 #include "ui-kit/AccessibleControls.h"
 #include "ui-kit/EditorFocus.h"
 #include "ui-kit/FocusReturn.h"
+#include "ui-kit/LongWordBreaks.h"
 
 #include "ui-kit/PanelStyle.h"
 #include "ui-kit/ReturnKey.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -111,7 +113,9 @@ QPalette makePanelPalette()
 // A message box is as wide as its text needs, and the window manager's title bar then cuts its
 // title: the text column is given room for the title and the title bar's buttons. Up to half the
 // screen: a longer title (a long name in it) is shortened in the middle in the title bar, and the
-// box's text, which wraps, and its accessible name keep it whole.
+// box's text, which wraps, and its accessible name keep it whole. The first text's column is as
+// wide as its widest word (a name in one word), which the box would otherwise cut at the width its
+// second text sets; a word wider than the text can be in the widest box breaks where its line ends.
 class MessageBoxWidth : public QObject {
 public:
     using QObject::QObject;
@@ -120,9 +124,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const bool titled = event->type() == QEvent::WindowTitleChange && !m_shortening;
-        if (event->type() == QEvent::Polish || titled)
+        // Shown again, its texts may have changed while hidden.
+        const bool shown = event->type() == QEvent::Show && !event->spontaneous();
+        if (event->type() == QEvent::Polish || titled || shown) {
             if (auto* box = qobject_cast<QMessageBox*>(watched); box && (!titled || box->isVisible()))
                 fit(*box);
+        } else if (event->type() == QEvent::Paint) {
+            // A text set anew on a shown box is first drawn here: its long words break before that.
+            auto* label = qobject_cast<QLabel*>(watched);
+            if (label && label->objectName().startsWith(QLatin1String("qt_msgbox_")) && givenAnotherText(*label))
+                if (auto* box = qobject_cast<QMessageBox*>(label->window()); box && texts(*box).contains(label))
+                    fit(*box);
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -130,6 +143,15 @@ private:
     // Room for the title bar's icon and buttons.
     static constexpr int titleBarButtons = 140;
     static constexpr const char* wholeTitle = "quorvelWholeTitle";
+
+    static QList<QLabel*> texts(const QMessageBox& box)
+    {
+        QList<QLabel*> found;
+        for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"})
+            if (auto* label = box.findChild<QLabel*>(QLatin1String(name)))
+                found << label;
+        return found;
+    }
 
     void fit(QMessageBox& box)
     {
@@ -157,10 +179,27 @@ private:
             box.setWindowTitle(shortened);
             m_shortening = false;
         }
-        // Never narrower than an alert, nor than its text on one line up to the widest: a minimum
-        // below that would keep Qt from wrapping a long text, and cut it.
+        // Laid out where it shows (before that, once here: never while a label draws).
+        QLayout* layout = box.layout();
+        if (layout && !box.isVisible())
+            layout->activate();
+        const int beside = (box.isRightToLeft() ? box.width() - 1 - text->geometry().right() : text->x())
+                           + (layout ? layout->contentsMargins().right() : 0);
+        for (QLabel* label : texts(box))
+            breakLongWords(label, widestBox(screen) - beside);
+        // Never narrower than an alert, nor than its text on one line up to the widest, nor than
+        // its widest word: a minimum below the line would keep Qt from wrapping a long text, and
+        // cut it, one below the word would cut the word.
         const int line = std::min(text->sizeHint().width(), widest);
-        text->setMinimumWidth(std::max({metrics.horizontalAdvance(box.windowTitle()) + titleBarButtons, line, 300}));
+        text->setMinimumWidth(std::max(
+            {metrics.horizontalAdvance(box.windowTitle()) + titleBarButtons, line, widestWord(*text), 300}));
+    }
+
+    // As wide as Qt makes a message box for a long word before it breaks the word anywhere.
+    static int widestBox(const QScreen* screen)
+    {
+        const int wide = screen ? screen->availableGeometry().width() : 1024;
+        return wide <= 1024 ? wide : std::min(wide - 480, 1000);
     }
 
     bool m_shortening = false;

@@ -1,6 +1,7 @@
 #include "ui-kit/WindowPlacement.h"
 
 #include "ui-kit/FittingScrollArea.h"
+#include "ui-kit/LongWordBreaks.h"
 
 #include "platform/X11WindowHints.h"
 
@@ -17,9 +18,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
-#include <QTextBoundaryFinder>
-#include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -163,67 +161,6 @@ const char* const putBackToProperty = "quorvelKeeperPutBackTo";
 const char* const waitedProperty = "quorvelKeeperWaited";
 // Placed by place(): clear of the panels where it can be, also when a panel moves over it later.
 const char* const clearOfPanelsProperty = "quorvelClearOfPanels";
-
-// A label wraps only between words, so a word wider than the room (a name with no space in it) would
-// run past the box's edge: it may break after any of its characters instead. In rich text the
-// markup stays as written and an entity stays whole. The label keeps the text as written for a
-// screen reader.
-void breakLongWords(QLabel* label, int room)
-{
-    const QString written = label->text();
-    const bool rich = label->textFormat() == Qt::RichText
-                      || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(written));
-    const QFontMetrics metrics(label->font());
-    QString broken;
-    QString word;
-    const auto endWord = [&] {
-        if (metrics.horizontalAdvance(word) <= room) {
-            broken += word;
-            word.clear();
-            return;
-        }
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
-        qsizetype from = 0;
-        while (from < word.size()) {
-            qsizetype to = word.size();
-            // An entity is at most a few letters long ("&amp;", "&#x200B;").
-            const qsizetype semicolon = rich && word.at(from) == u'&' ? word.indexOf(u';', from) : -1;
-            if (semicolon > from && semicolon - from <= 10) {
-                to = semicolon + 1;
-            } else {
-                graphemes.setPosition(from);
-                if (graphemes.toNextBoundary() > from)
-                    to = graphemes.position();
-            }
-            broken += word.mid(from, to - from);
-            if (to < word.size())
-                broken += QChar(0x200B);
-            from = to;
-        }
-        word.clear();
-    };
-    for (qsizetype at = 0; at < written.size(); ++at) {
-        const QChar c = written.at(at);
-        if (rich && c == u'<') {
-            endWord();
-            const qsizetype close = written.indexOf(u'>', at);
-            const qsizetype end = close < 0 ? written.size() : close + 1;
-            broken += written.mid(at, end - at);
-            at = end - 1;
-        } else if (c.isSpace()) {
-            endWord();
-            broken += c;
-        } else {
-            word += c;
-        }
-    }
-    endWord();
-    if (broken == written)
-        return;
-    if (label->accessibleName().isEmpty())
-        label->setAccessibleName(rich ? QTextDocumentFragment::fromHtml(written).toPlainText() : written);
-    label->setText(broken);
-}
 
 // Qt's message box keeps its texts on lines as wide as it wants and cuts them in a box given less:
 // in a box of `size` its texts wrap to its width, its buttons stand one above the other (their
