@@ -65,6 +65,7 @@
 #include "ui-kit/WindowPlacement.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -133,9 +134,11 @@ const LongNames namesInWords{
         "Checkout Regression Profile for the Quality Assurance Lab Bench 1dev@example.com with Every Field Se"),
     QStringLiteral("Reset and Relaunch the Dispatch Companion before the Checkout Regression Pass on the Lab Bench"),
 };
+// The device's name narrower than the others: an alert's first text then holds the widest word of
+// the alert (the device's name is in its second text, which sets the width of both).
 const LongNames namesInOneWord{
     "InOneWord",
-    oneWord(QStringLiteral("QualityAssuranceRegressionPhone")),
+    oneWord(QStringLiteral("iPhoneFifteenTestRig")),
     oneWord(QStringLiteral("ContosoFieldServiceDispatchApp")),
     oneWord(QStringLiteral("RegressionPassCheckoutWorkspace")),
     oneWord(QStringLiteral("CheckoutRegressionQuickInputProfile")),
@@ -1997,10 +2000,28 @@ std::vector<OpenedCase> longNameDialogCases()
                      }});
     const auto longProfile = [](AppEnvironment& environment) {
         QuickInputViewModel& model = environment.quickInput();
-        const QuickInputProfile profile{QUuid::createUuid(), namesInWords.profile, {}};
+        const QuickInputProfile profile{QUuid::createUuid(), Demo::current().longNames().profile, {}};
         model.setProfiles({profile});
         model.setSelectedProfileID(profile.id);
     };
+    // A scenario that asks before it runs, and is deleted only once confirmed.
+    const auto longScenario = [](AppEnvironment& environment) {
+        ScenariosViewModel& scenarios = environment.scenarios();
+        ScenarioDefinition scenario = ScenarioDefinition::makeNew();
+        scenario.name = Demo::current().longNames().scenario;
+        scenario.steps << ScenarioStep{QUuid::createUuid(), ScenarioStepKind(ScenarioStepKindCases::ResetAppData{})};
+        scenarios.setDraft(scenario);
+        EXPECT_TRUE(scenarios.saveDraft());
+        return scenario;
+    };
+    cases.push_back({"scenarioRunConfirmation", EdgeTool::scenarios,
+                     [longScenario](QWidget& panel, AppEnvironment& environment) {
+                         ASSERT_TRUE(click(panel, QStringLiteral("Run ") + longScenario(environment).name));
+                     }});
+    cases.push_back({"scenarioDeleteConfirmation", EdgeTool::scenarios,
+                     [longScenario](QWidget&, AppEnvironment& environment) {
+                         environment.scenarios().setPendingDeleteID(longScenario(environment).id);
+                     }});
     cases.push_back({"quickInputDeleteConfirmation", EdgeTool::quickInput,
                      [longProfile](QWidget& panel, AppEnvironment& environment) {
                          longProfile(environment);
@@ -2054,6 +2075,11 @@ protected:
             if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
                 dialog->reject();
         environment.quickInput().setProfiles({});
+        ScenariosViewModel& scenarios = environment.scenarios();
+        for (const ScenarioDefinition& scenario : scenarios.library().scenarios()) {
+            scenarios.setPendingDeleteID(scenario.id);
+            scenarios.confirmDelete();
+        }
         if (environment.appsModel())
             environment.appsModel()->setSelectedBundleIdentifier(std::nullopt);
         EXPECT_TRUE(quiet());
@@ -2074,8 +2100,15 @@ void LongNameDialogTest::liesInsideItsBoxAndKeepsTheWholeName()
         const QRect screen = window.screen()->availableGeometry();
         EXPECT_TRUE(screen.contains(window.frameGeometry()))
             << where << ": the window at " << look::describe(&window).toStdString() << " runs past the screen";
+        // What a scroll area holds shows through its viewport, a part of its own.
+        const auto scrolled = [&window](const QWidget* part) {
+            for (const QWidget* up = part->parentWidget(); up && up != &window; up = up->parentWidget())
+                if (auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget()); area && area->viewport() == up)
+                    return true;
+            return false;
+        };
         for (QWidget* part : window.findChildren<QWidget*>()) {
-            if (!part->isVisibleTo(&window) || part->isWindow())
+            if (!part->isVisibleTo(&window) || part->isWindow() || scrolled(part))
                 continue;
             const QRect at(part->mapTo(&window, QPoint()), part->size());
             EXPECT_TRUE(window.rect().contains(at))
@@ -2086,7 +2119,8 @@ void LongNameDialogTest::liesInsideItsBoxAndKeepsTheWholeName()
             ADD_FAILURE() << where << ": " << fault.toStdString();
         // A name the window shortens stays whole in a tool tip or the accessible name.
         const LongNames& names = demo.longNames();
-        for (const QString& name : {names.device, names.app, namesInWords.profile, longFileName})
+        const QStringList named{names.device, names.app, names.profile, names.scenario, longFileName};
+        for (const QString& name : named)
             if (carriesWhole(window, name.left(24)) || window.windowTitle().contains(name.left(24))) {
                 bool whole = window.accessibleName().contains(name) || carriesWhole(window, name);
                 if (auto* menu = qobject_cast<QMenu*>(&window))
@@ -2094,6 +2128,18 @@ void LongNameDialogTest::liesInsideItsBoxAndKeepsTheWholeName()
                         whole = whole || action->toolTip().contains(name);
                 EXPECT_TRUE(whole) << where << ": \"" << name.toStdString() << "\" is cut short";
             }
+        // A name broken where its line ends is read whole.
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            QAccessibleInterface* read = label->isVisibleTo(&window) ? QAccessible::queryAccessibleInterface(label) : nullptr;
+            for (const QString& name : named) {
+                if (read && QString(label->text()).remove(QChar(0x200B)).contains(name)) {
+                    EXPECT_TRUE(read->text(QAccessible::Name).contains(name))
+                        << where << ": " << look::describe(label).toStdString() << " is read as \""
+                        << read->text(QAccessible::Name).toStdString() << "\", not with \"" << name.toStdString()
+                        << "\" whole";
+                }
+            }
+        }
         if (auto* menu = qobject_cast<QMenu*>(&window)) {
             // A menu of names stays as narrow as a panel: a long one is shortened.
             EXPECT_LE(menu->width(), int(ToolPanelPlacementGeometry::preferredWidth(c.tool, {})))
