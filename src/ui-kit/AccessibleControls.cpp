@@ -578,22 +578,28 @@ void announceCurrentEntry(QAbstractItemView* list)
     QMetaObject::invokeMethod(
         list,
         [list = QPointer<QAbstractItemView>(list)] {
-            if (!list || !list->isVisible() || !list->hasFocus() || !QAccessible::isActive())
-                return;
-            const QModelIndex current = list->currentIndex();
-            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list.data());
-            if (!current.isValid() || !read)
-                return;
-            // The entry's place as the list's reading numbers it, which its own focus events follow.
-            QAccessibleInterface* entry = read->focusChild();
-            const int place = entry && entry != read ? read->indexOfChild(entry) : current.row();
-            if (place < 0)
-                return;
-            QAccessibleEvent event(list.data(), QAccessible::Focus);
-            event.setChild(place);
-            QAccessible::updateAccessibility(&event);
+            if (list && list->isVisible() && list->hasFocus())
+                tellCurrentEntry(list);
         },
         Qt::QueuedConnection);
+}
+
+void tellCurrentEntry(QAbstractItemView* list)
+{
+    if (!QAccessible::isActive())
+        return;
+    const QModelIndex current = list->currentIndex();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list);
+    if (!current.isValid() || !read)
+        return;
+    // The entry's place as the list's reading numbers it, which its own focus events follow.
+    QAccessibleInterface* entry = read->focusChild();
+    const int place = entry && entry != read ? read->indexOfChild(entry) : current.row();
+    if (place < 0)
+        return;
+    QAccessibleEvent event(list, QAccessible::Focus);
+    event.setChild(place);
+    QAccessible::updateAccessibility(&event);
 }
 
 void setAccessibleRole(QAbstractButton* button, QAccessible::Role role)

@@ -35,6 +35,10 @@ void installAccessibleControls();
 // word, and the entry a person is on goes unsaid. Queued: the pop-up's own announcements come first.
 void announceCurrentEntry(QAbstractItemView* list);
 
+// Tells assistive technology now that the list's current entry has the keyboard, numbered as the
+// list's reading numbers it; nothing when the list has no current entry.
+void tellCurrentEntry(QAbstractItemView* list);
+
 // Reads the button with this role instead of the one its kind gives: a radio button for one choice
 // of a set (a segment), a plain button with a check state for a tile whose selection shows.
 void setAccessibleRole(QAbstractButton* button, QAccessible::Role role);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "ui-kit/AccessibleControls.h"
+
 #include <QList>
+#include <QListView>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <type_traits>
 
 class QAbstractItemView;
 class QModelIndex;
@@ -22,8 +26,8 @@ struct AccessibleRowAction {
     bool operator==(const AccessibleRowAction&) const = default;
 };
 
-// An item view whose rows are read this way derives from this as well and calls
-// installAccessibleRows(this) at the end of its constructor. A row is named by the model's accessible text (else
+// An item view whose rows are read this way derives from this as well (a list through RowReadList)
+// and calls installAccessibleRows(this) at the end of its constructor. A row is named by the model's accessible text (else
 // its display text) and described by its accessible description.
 class AccessibleRowSource {
 public:
@@ -45,6 +49,29 @@ public:
 // Makes assistive technology read the view's rows as its AccessibleRowSource tells. A widget laid
 // over a row in the view's viewport (a row opened for editing) is read inside that row.
 void installAccessibleRows(QAbstractItemView* view);
+
+// A list view (or list widget) read by its rows, which tells assistive technology of its current row
+// as focused only while it has the keyboard. Qt's own list tells of it whenever the current row
+// changes, the keyboard elsewhere or not: a list that follows what a button did (the folder left
+// with Back, the app an install added) would leave a screen reader on that row, away from the
+// button that has the keyboard. The constructor of the class that derives from it calls
+// installAccessibleRows(this) at its end.
+template <typename List>
+class RowReadList : public List, public AccessibleRowSource {
+    static_assert(std::is_base_of_v<QListView, List>);
+
+public:
+    using List::List;
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        // QListView's own adds only its focus event to what every item view does.
+        QAbstractItemView::currentChanged(current, previous);
+        if (this->hasFocus())
+            tellCurrentEntry(this);
+    }
+};
 
 // A row built from widgets, read as one item with the widget's accessible name and description;
 // the labels inside are not read on their own.

@@ -11,6 +11,7 @@
 #include <QFocusEvent>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 namespace quorvel {
@@ -29,6 +30,26 @@ QList<QAbstractButton*> segmentsOf(QAbstractButton* button)
             if (sibling->property(segmentProperty).toBool())
                 set << sibling;
     return set;
+}
+
+// The chosen segment of an exclusive set is its one Tab stop, as the checked radio button of a
+// group is: Tab, Shift+Tab and a window coming to the front land on it, never first on another
+// segment the keyboard must then be moved from (a screen reader hears both, the wrong one last). Qt
+// itself keeps the segment last focused as the stop, which is the chosen one only once the
+// keyboard has been in the set.
+void keepTabStopOnChosen(QAbstractButton* button)
+{
+    if (!(button->group() ? button->group()->exclusive() : button->autoExclusive()))
+        return;
+    const QList<QAbstractButton*> set = segmentsOf(button);
+    const auto chosen = std::ranges::find_if(set, [](QAbstractButton* segment) { return segment->isChecked(); });
+    if (chosen == set.end())
+        return;
+    for (QAbstractButton* segment : set) {
+        const Qt::FocusPolicy policy = segment->focusPolicy();
+        segment->setFocusPolicy(segment == *chosen ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                                   : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
 }
 
 class SegmentPainter : public QObject {
@@ -58,6 +79,10 @@ protected:
             m_tabbedInto = entering ? button : nullptr;
             m_reason = reason;
         }
+        // Qt moves the stop to a segment the keyboard lands on: back to the chosen one once the
+        // keyboard leaves it.
+        if (button && (event->type() == QEvent::FocusOut || event->type() == QEvent::Show))
+            keepTabStopOnChosen(button);
         if (event->type() != QEvent::Paint || !button)
             return QObject::eventFilter(watched, event);
         const QPalette& palette = button->palette();
@@ -103,6 +128,10 @@ void paintAsSegment(QAbstractButton* button)
     button->setAttribute(Qt::WA_Hover);
     button->setProperty(segmentProperty, true);
     button->installEventFilter(SegmentPainter::shared());
+    QObject::connect(button, &QAbstractButton::toggled, SegmentPainter::shared(), [button](bool checked) {
+        if (checked)
+            keepTabStopOnChosen(button);
+    });
     // One choice of the set, whether or not a group keeps the set exclusive.
     setAccessibleRole(button, QAccessible::RadioButton);
 }

@@ -108,10 +108,10 @@ void makeSmall(QWidget* control)
 // The app list to assistive technology: a row is chosen as the model says, and its action does
 // what a click on it does. A row the keyboard moves to is chosen, so that the actions below act on
 // the app the keyboard shows.
-class AppListView : public QListView, public AccessibleRowSource {
+class AppListView : public RowReadList<QListView> {
 public:
     AppListView(std::function<void(int row)> click, std::function<void(int row)> moved, QWidget* parent)
-        : QListView(parent), m_click(std::move(click)), m_moved(std::move(moved))
+        : RowReadList(parent), m_click(std::move(click)), m_moved(std::move(moved))
     {
         setAccessibleName(QStringLiteral("Apps"));
         installAccessibleRows(this);

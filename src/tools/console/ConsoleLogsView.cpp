@@ -106,9 +106,9 @@ std::optional<Chip> chipFor(const ConsoleStreamState& state, const QPalette& pal
 // The list's own faint fill, as its style sheet gives it.
 const QColor listFill(128, 128, 128, 13);
 
-class ConsoleLogListView : public QListView, public AccessibleRowSource {
+class ConsoleLogListView : public RowReadList<QListView> {
 public:
-    explicit ConsoleLogListView(QWidget* parent) : QListView(parent)
+    explicit ConsoleLogListView(QWidget* parent) : RowReadList(parent)
     {
         // Read by its rows: Qt's own reading keeps a row focused once the keyboard has left the list.
         installAccessibleRows(this);

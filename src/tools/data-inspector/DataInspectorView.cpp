@@ -59,9 +59,9 @@ QWidget* centredArea(QWidget* parent)
 // The database's tables, read by their rows: the shown table's row reads as selected, and a row
 // reads as focused only while the list has the keyboard (Qt's own reading keeps its current row
 // focused once the keyboard has gone to the grid).
-class TableList : public QListWidget, public AccessibleRowSource {
+class TableList : public RowReadList<QListWidget> {
 public:
-    explicit TableList(QWidget* parent) : QListWidget(parent) { installAccessibleRows(this); }
+    explicit TableList(QWidget* parent) : RowReadList(parent) { installAccessibleRows(this); }
 
     std::optional<bool> accessibleRowSelection(const QModelIndex& row) const override
     {

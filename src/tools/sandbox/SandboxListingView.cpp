@@ -171,7 +171,8 @@ QSize SandboxItemRowDelegate::sizeHint(const QStyleOptionViewItem& option, const
 
 // MARK: view
 
-SandboxListingView::SandboxListingView(SandboxListingModel& model, QWidget* parent) : QListView(parent), m_model(model)
+SandboxListingView::SandboxListingView(SandboxListingModel& model, QWidget* parent)
+    : RowReadList(parent), m_model(model)
 {
     setModel(&m_model);
     setItemDelegate(new SandboxItemRowDelegate(this));

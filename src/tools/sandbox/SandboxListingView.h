@@ -72,7 +72,7 @@ protected:
 // key); Return and Enter report a folder as double-clicked and any other row as clicked.
 // Assistive technology reads which row is selected and what kind of item each is; a row's Press
 // does what a double click does, its Select what a single click does.
-class SandboxListingView : public QListView, public AccessibleRowSource {
+class SandboxListingView : public RowReadList<QListView> {
     Q_OBJECT
 public:
     SandboxListingView(SandboxListingModel& model, QWidget* parent = nullptr);

@@ -297,7 +297,7 @@ private:
 };
 
 UserDefaultsKeyList::UserDefaultsKeyList(UserDefaultsView& view, UserDefaultsKeyListModel& model, QWidget* parent)
-    : QListView(parent), m_view(view), m_rows(model)
+    : RowReadList(parent), m_view(view), m_rows(model)
 {
     setObjectName(QStringLiteral("keyRows"));
     setAccessibleName(QStringLiteral("Preferences"));

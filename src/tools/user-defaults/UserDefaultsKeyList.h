@@ -20,7 +20,7 @@ struct UserDefaultsRowParts;
 // switch or the rest of the line; Return opens a row as a click does, Space flips a Boolean, and
 // the menu key opens the row's menu. Assistive technology gets the star, the switch and the click
 // of each row as its actions.
-class UserDefaultsKeyList : public QListView, public AccessibleRowSource {
+class UserDefaultsKeyList : public RowReadList<QListView> {
     Q_OBJECT
 public:
     UserDefaultsKeyList(UserDefaultsView& view, UserDefaultsKeyListModel& model, QWidget* parent = nullptr);

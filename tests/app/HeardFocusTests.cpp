@@ -1,0 +1,158 @@
+// What a screen reader hears as focused while a person works a panel by keyboard alone: only what
+// has the keyboard, and last of all what has it once the keys have done their work. A list that
+// follows what a button did, or a segmented control that hands the keyboard on as it is entered,
+// must not leave the reader on another object than the one the keyboard is on.
+#include "KeyboardDemo.h"
+
+#include "HeardFocus.h"
+
+#include "tools/apps/AppsViewModel.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+
+#ifdef QUORVEL_STANDIN_XCRUN
+
+namespace quorvel::test::keyboard {
+namespace {
+
+struct HeardCase {
+    std::string name;
+    EdgeTool tool = EdgeTool::files;
+    // Brings the open panel to where the keys start; not listened to.
+    std::function<void(PanelActions&)> prepare = {};
+    // The keys, listened to; none where opening the panel is what is listened to.
+    std::function<void(PanelActions&)> act = {};
+    // Where the keyboard is once all is done.
+    QString keyboard;
+};
+
+void PrintTo(const HeardCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A built app the stand-in installs, in the folder the test made for it; its path.
+QString writeDemoBundle(PanelActions& t)
+{
+    return QFileInfo(t.writeFile(QStringLiteral("Demo.app/Info.plist"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>CFBundleIdentifier</key><string>com.example.Demo</string>
+<key>CFBundleName</key><string>Demo</string>
+<key>CFBundleExecutable</key><string>Demo</string>
+</dict></plist>
+)")).path();
+}
+
+// Install App… pressed by keyboard and its chooser given the demo bundle's path, as a person types
+// it; the install it starts is held until the test lets it go.
+void chooseDemoBundle(PanelActions& t)
+{
+    const QString bundle = writeDemoBundle(t);
+    t.m_gate.hold({QStringLiteral("install")});
+    t.focusControl(QStringLiteral("Install App\u2026"));
+    press(Qt::Key_Space);
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(eventually(
+        [&] {
+            chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            return chooser && chooser->isActiveWindow();
+        },
+        "the chooser"));
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setFocus(Qt::TabFocusReason);
+    name->setText(bundle);
+}
+
+std::vector<HeardCase> heardCases()
+{
+    return {
+        // Back two folders down: the listing goes on from the folder left, the keyboard stays on Back.
+        {.name = "sandboxBackTwoFoldersDown", .tool = EdgeTool::sandbox,
+         .prepare =
+             [](PanelActions& t) {
+                 t.environment().selection().selectApp(QStringLiteral("com.example.Weather"));
+                 ASSERT_TRUE(quiet());
+                 sandboxOn(t, {QStringLiteral("Library"), QStringLiteral("Preferences")},
+                           QStringLiteral("com.example.Weather.plist"));
+             },
+         .act =
+             [](PanelActions& t) {
+                 t.focusControl(QStringLiteral("Back"));
+                 press(Qt::Key_Space);
+             },
+         .keyboard = QStringLiteral("Back")},
+        // The chooser answered, the install runs and ends, and the list gains the app: the keyboard
+        // is on Install App… again.
+        {.name = "appsInstall", .tool = EdgeTool::apps, .prepare = chooseDemoBundle,
+         .act =
+             [](PanelActions& t) {
+                 press(Qt::Key_Return);
+                 ASSERT_TRUE(eventually([&] { return t.m_gate.held() > 0; }, "the install to start"));
+                 t.m_gate.letGo();
+                 ASSERT_TRUE(quietAnd(
+                     [&] {
+                         return std::ranges::any_of(t.environment().appsModel()->visibleApps(), [](const auto& app) {
+                             return app.bundleIdentifier == QLatin1String("com.example.Demo");
+                         });
+                     },
+                     "the list to gain the app"));
+             },
+         .keyboard = QStringLiteral("Install App\u2026")},
+        // From the field below, Shift+Tab enters the mode picker on its chosen segment; Right
+        // chooses the next one.
+        {.name = "locationModePickerByShiftTabAndRight", .tool = EdgeTool::location,
+         .prepare =
+             [](PanelActions& t) {
+                 ASSERT_EQ(keyboardPlace(*t.panel()), QStringLiteral("Latitude")) << "where the panel opens";
+             },
+         .act =
+             [](PanelActions&) {
+                 press(Qt::Key_Backtab);
+                 ASSERT_TRUE(quiet());
+                 press(Qt::Key_Right);
+             },
+         .keyboard = QStringLiteral("Route")},
+        // Opened with the keyboard, its first stop is the toolbar style's chosen segment.
+        {.name = "settingsOpened", .tool = EdgeTool::settings, .keyboard = QStringLiteral("Split Island")},
+    };
+}
+
+class HeardFocusTest : public PanelActions, public ::testing::WithParamInterface<HeardCase> {
+protected:
+    void SetUp() override
+    {
+        PanelActions::SetUp();
+        QDir().mkpath(m_dir.filePath(QStringLiteral("Demo.app")));
+    }
+};
+
+TEST_P(HeardFocusTest, aScreenReaderHearsAsFocusedOnlyWhatHasTheKeyboard)
+{
+    const HeardCase& c = GetParam();
+    std::optional<HeardFocus> heard;
+    if (c.act) {
+        ASSERT_TRUE(open(c.tool));
+        if (c.prepare) {
+            ASSERT_NO_FATAL_FAILURE(c.prepare(*this));
+        }
+        ASSERT_TRUE(quiet());
+        heard.emplace();
+        ASSERT_NO_FATAL_FAILURE(c.act(*this));
+    } else {
+        heard.emplace();
+        ASSERT_TRUE(open(c.tool));
+    }
+    ASSERT_TRUE(quiet());
+    EXPECT_EQ(keyboardPlace(*panel()), c.keyboard);
+    EXPECT_EQ(heard->faults().join(u'\n'), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, HeardFocusTest, ::testing::ValuesIn(heardCases()),
+                         [](const ::testing::TestParamInfo<HeardCase>& info) { return info.param.name; });
+
+} // namespace
+} // namespace quorvel::test::keyboard
+
+#endif

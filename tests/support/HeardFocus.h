@@ -1,0 +1,39 @@
+// What a screen reader hears as the focus, recorded in process: every focus event Qt hands its
+// AT-SPI bridge (each is "focused" for its object there), and every state change that tells an object
+// it is focused now.
+#pragma once
+
+#include <QAccessible>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace quorvel::test {
+
+// Turns Qt's accessibility on while it lives, as a screen reader does, on the offscreen platform
+// (which has no bridge of its own to turn it on), and records what is heard as focused. One at a time.
+class HeardFocus {
+public:
+    HeardFocus();
+    ~HeardFocus();
+    HeardFocus(const HeardFocus&) = delete;
+    HeardFocus& operator=(const HeardFocus&) = delete;
+
+    // Each fault in one line: a focus heard for what did not have the keyboard as it was heard,
+    // and a last focus heard that is not what has the keyboard now (nothing heard counts).
+    QStringList faults() const;
+
+private:
+    struct Heard {
+        QString who;           // role, name and the widget behind it
+        bool keyboard = false; // whether it had the keyboard as it was heard
+    };
+
+    static void record(QAccessibleEvent* event);
+
+    QList<Heard> m_heard;
+    QAccessible::UpdateHandler m_previous = nullptr;
+    bool m_wasActive = false;
+};
+
+} // namespace quorvel::test
