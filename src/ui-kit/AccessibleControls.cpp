@@ -2,6 +2,7 @@
 
 #include "ui-kit/AccessibleReadOnlyText.h"
 #include "ui-kit/ClampedTextLabel.h"
+#include "ui-kit/FileChooser.h"
 #include "ui-kit/SymbolTable.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -440,6 +442,20 @@ public:
     }
 };
 
+// Qt's own file chooser, whoever made it, read with its pickers named once it shows.
+class FileChooserReader : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* chooser = qobject_cast<QFileDialog*>(watched))
+                FileChooser::readDialogParts(*chooser);
+        return false;
+    }
+};
+
 // A scroll bar named after what it scrolls, or, when that has no name, the window it scrolls in.
 class ScrollBarInterface : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
@@ -570,6 +586,11 @@ void installAccessibleControls()
     if (!namer && qApp) {
         namer = new ComboListNamer(qApp);
         qApp->installEventFilter(namer);
+    }
+    static QPointer<FileChooserReader> choosers;
+    if (!choosers && qApp) {
+        choosers = new FileChooserReader(qApp);
+        qApp->installEventFilter(choosers);
     }
 }
 
