@@ -34,6 +34,8 @@ namespace {
 constexpr const char* roleProperty = "quorvel.accessibleRole";
 constexpr const char* ownChildrenProperty = "quorvel.readsOwnChildren";
 constexpr const char* disclosureProperty = "quorvel.readsAsDisclosure";
+constexpr const char* captionProperty = "quorvel.readsWithItsValue";
+constexpr const char* valueProperty = "quorvel.readsAfterItsCaption";
 
 // A button's title as read: "&&" is an ampersand, a single "&" only marks the shortcut letter.
 QString withoutShortcutMarks(const QString& text)
@@ -236,9 +238,18 @@ bool isPrivateUse(QChar c)
 // A text, or an image: a symbol of the icon font, made by the symbol table or set in its font by
 // hand, is an image named only by what it is given, never its glyph read as text. Decided whenever
 // it is read, since a label may take its glyph and its font after a screen reader first met it.
-class LabelInterface : public QAccessibleWidget {
+class LabelInterface : public QAccessibleWidget, public AccessibleReadOnlyText {
 public:
     explicit LabelInterface(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) { }
+
+    // A value read after its caption hands what it shows over as its text too.
+    bool readsAfterCaption() const { return label()->property(valueProperty).toBool(); }
+    QString readOnlyText() const override { return shownText(); }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface && readsAfterCaption() ? static_cast<QAccessibleTextInterface*>(this)
+                                                                         : QAccessibleWidget::interface_cast(type);
+    }
 
     QLabel* label() const { return static_cast<QLabel*>(object()); }
 
@@ -299,6 +310,15 @@ public:
         if (shown.isEmpty() || named || own.contains(shown))
             return own;
         return own.isEmpty() ? shown : shown + QStringLiteral(", ") + own;
+    }
+
+    // A caption read with its value is left out: the value reads its name.
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (label()->property(captionProperty).toBool() && label()->buddy())
+            state.invisible = true;
+        return state;
     }
 
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
@@ -629,6 +649,17 @@ void readAsDisclosure(QAbstractButton* button)
     installAccessibleControls();
     button->setProperty(disclosureProperty, true);
     remake<ButtonInterface>(button);
+}
+
+void readAsCaptionOf(QLabel* caption, QLabel* value)
+{
+    installAccessibleControls();
+    caption->setBuddy(value);
+    caption->setProperty(captionProperty, true);
+    value->setAccessibleName(caption->text());
+    value->setProperty(valueProperty, true);
+    remake<LabelInterface>(caption);
+    remake<LabelInterface>(value);
 }
 
 void readWithOwnChildren(QAbstractScrollArea* area)
