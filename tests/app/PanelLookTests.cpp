@@ -853,6 +853,17 @@ std::vector<LookCase> accessibleTreeCases()
                          }
                          WAIT_UNTIL(routes.recents().size() >= 2 && routes.loadedRoute());
                      }});
+    // One route running on both booted simulators: a Stop for each.
+    cases.push_back(
+        {"locationRouteRunningOnTwoSimulators", EdgeTool::location, [](QWidget& panel, AppEnvironment& environment) {
+             ASSERT_TRUE(click(panel, QStringLiteral("Route")));
+             const QList<SimulatorDevice> booted = environment.simulatorDiscovery().bootedDevices();
+             ASSERT_GE(booted.size(), 2);
+             for (const SimulatorDevice& device : booted.first(2))
+                 environment.locationSimulator().routes().recordActiveOperation(
+                     {LocationActiveOperation::Route{QStringLiteral("Morning Walk"), 3, 1.4}, device.udid, device.name,
+                      QDateTime::currentDateTime()});
+         }});
     // A tool both in the toolbar's list and among the Quick Access tools, each with its own arrows.
     cases.push_back({"settingsWithQuickAccess", EdgeTool::settings, [](QWidget& panel, AppEnvironment& environment) {
                          environment.toolbarState().setQuickActions({EdgeTool::sandbox, EdgeTool::apps});
