@@ -2,6 +2,7 @@
 
 #include "ui-kit/AccessibleReadOnlyText.h"
 #include "ui-kit/ClampedTextLabel.h"
+#include "ui-kit/FileChooser.h"
 #include "ui-kit/SymbolTable.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +34,8 @@ namespace {
 constexpr const char* roleProperty = "quorvel.accessibleRole";
 constexpr const char* ownChildrenProperty = "quorvel.readsOwnChildren";
 constexpr const char* disclosureProperty = "quorvel.readsAsDisclosure";
+constexpr const char* captionProperty = "quorvel.readsWithItsValue";
+constexpr const char* valueProperty = "quorvel.readsAfterItsCaption";
 
 // A button's title as read: "&&" is an ampersand, a single "&" only marks the shortcut letter.
 QString withoutShortcutMarks(const QString& text)
@@ -234,9 +238,18 @@ bool isPrivateUse(QChar c)
 // A text, or an image: a symbol of the icon font, made by the symbol table or set in its font by
 // hand, is an image named only by what it is given, never its glyph read as text. Decided whenever
 // it is read, since a label may take its glyph and its font after a screen reader first met it.
-class LabelInterface : public QAccessibleWidget {
+class LabelInterface : public QAccessibleWidget, public AccessibleReadOnlyText {
 public:
     explicit LabelInterface(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) { }
+
+    // A value read after its caption hands what it shows over as its text too.
+    bool readsAfterCaption() const { return label()->property(valueProperty).toBool(); }
+    QString readOnlyText() const override { return shownText(); }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface && readsAfterCaption() ? static_cast<QAccessibleTextInterface*>(this)
+                                                                         : QAccessibleWidget::interface_cast(type);
+    }
 
     QLabel* label() const { return static_cast<QLabel*>(object()); }
 
@@ -297,6 +310,15 @@ public:
         if (shown.isEmpty() || named || own.contains(shown))
             return own;
         return own.isEmpty() ? shown : shown + QStringLiteral(", ") + own;
+    }
+
+    // A caption read with its value is left out: the value reads its name.
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (label()->property(captionProperty).toBool() && label()->buddy())
+            state.invisible = true;
+        return state;
     }
 
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
@@ -440,6 +462,20 @@ public:
     }
 };
 
+// Qt's own file chooser, whoever made it, read with its pickers named once it shows.
+class FileChooserReader : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* chooser = qobject_cast<QFileDialog*>(watched))
+                FileChooser::readDialogParts(*chooser);
+        return false;
+    }
+};
+
 // A scroll bar named after what it scrolls, or, when that has no name, the window it scrolls in.
 class ScrollBarInterface : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
@@ -571,6 +607,11 @@ void installAccessibleControls()
         namer = new ComboListNamer(qApp);
         qApp->installEventFilter(namer);
     }
+    static QPointer<FileChooserReader> choosers;
+    if (!choosers && qApp) {
+        choosers = new FileChooserReader(qApp);
+        qApp->installEventFilter(choosers);
+    }
 }
 
 void announceCurrentEntry(QAbstractItemView* list)
@@ -614,6 +655,17 @@ void readAsDisclosure(QAbstractButton* button)
     installAccessibleControls();
     button->setProperty(disclosureProperty, true);
     remake<ButtonInterface>(button);
+}
+
+void readAsCaptionOf(QLabel* caption, QLabel* value)
+{
+    installAccessibleControls();
+    caption->setBuddy(value);
+    caption->setProperty(captionProperty, true);
+    value->setAccessibleName(caption->text());
+    value->setProperty(valueProperty, true);
+    remake<LabelInterface>(caption);
+    remake<LabelInterface>(value);
 }
 
 void readWithOwnChildren(QAbstractScrollArea* area)

@@ -5,6 +5,7 @@
 class QAbstractButton;
 class QAbstractItemView;
 class QAbstractScrollArea;
+class QLabel;
 class QObject;
 
 namespace quorvel {
@@ -26,7 +27,8 @@ namespace quorvel {
 // - a scroll bar is named after what it scrolls, a combo box after what it sets (Qt's own reading
 //   names it after the entry it shows), and the list it opens after it too; the entry a combo box
 //   shows is its description and its text, which the AT-SPI bridge hands over, and a label named
-//   apart from what it shows (a statistic by its caption) reads what it shows as its description.
+//   apart from what it shows (a statistic by its caption) reads what it shows as its description;
+// - a file chooser of Qt's own, whoever made it, names its pickers once it shows (FileChooser).
 // Idempotent; Theme::useForApplication installs it, and the pieces that rely on it install it too.
 void installAccessibleControls();
 
@@ -46,6 +48,12 @@ void setAccessibleRole(QAbstractButton* button, QAccessible::Role role);
 // Reads the checkable button as a disclosure: a button whose checked state folds out what it
 // titles, read as expanded or collapsed rather than as checked.
 void readAsDisclosure(QAbstractButton* button);
+
+// Reads a caption and the value it names (a statistic beside its label) as one object: the value is
+// named by the caption and reads what it shows after that name; the caption, the value's buddy,
+// is left out, so that a screen reader does not meet the name twice, once without its value. For a
+// caption without "&" (a buddy's label takes it as a shortcut mark).
+void readAsCaptionOf(QLabel* caption, QLabel* value);
 
 // Reads the scroll area with the widgets it places beside its viewport (a status band), which
 // Qt's own reading of a scroll area leaves out.

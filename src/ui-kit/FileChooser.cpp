@@ -23,23 +23,20 @@ QString& lastFolder()
     return folder;
 }
 
-// What a screen reader reads of the dialog's own parts: its pickers named by the labels beside
-// them (Qt leaves them unnamed), and its lists and the file table with a row read as focused only
-// while it has the keyboard (Qt's reading keeps a current row focused after the keyboard has gone to
-// the name field). Nothing to do where the dialog is the system's.
+} // namespace
+
 void readDialogParts(QFileDialog& dialog)
 {
     for (const auto& [label, combo] : {std::pair{"lookInLabel", "lookInCombo"}, std::pair{"fileTypeLabel", "fileTypeCombo"}})
         if (auto* text = dialog.findChild<QLabel*>(QLatin1String(label)); text && !text->buddy())
             text->setBuddy(dialog.findChild<QComboBox*>(QLatin1String(combo)));
+    // Qt's reading keeps a list's current row focused after the keyboard has gone to the name field.
     for (const char* name : {"sidebar", "listView"})
         if (auto* list = dialog.findChild<QListView*>(QLatin1String(name)))
             installAccessibleGrid(list);
     if (auto* table = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
         installAccessibleGrid(table);
 }
-
-} // namespace
 
 QString startFolder()
 {

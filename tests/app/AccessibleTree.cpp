@@ -307,11 +307,16 @@ bool mustBeRead(const QWidget* widget)
         || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
 }
 
-// Inside what reads its parts itself: Qt's item views' cells, a combo box's or spin box's editor, a
+// A caption read by what it names, or inside what reads its parts itself: Qt's item views' cells, a combo box's or spin box's editor, a
 // row read as one item, a button whose name says what its label shows. A list read by its rows
 // reads only its rows: a widget laid over them (a row's editor) must be reached on its own.
 bool readThroughOwner(const QWidget* widget, const QWidget& window)
 {
+    // A caption is read with what it names, where that reads it.
+    if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->buddy())
+        if (QAccessibleInterface* named = QAccessible::queryAccessibleInterface(label->buddy()))
+            if (reads(comparable(readable(named)), comparable(QString(label->text()).remove(u'&'))))
+                return true;
     for (const QWidget* above = widget->parentWidget(); above && above != &window; above = above->parentWidget()) {
         const auto* view = qobject_cast<const QAbstractItemView*>(above);
         if ((view && !dynamic_cast<const AccessibleRowSource*>(view)) || qobject_cast<const QComboBox*>(above)
@@ -400,6 +405,9 @@ QAccessibleInterface* readerOf(QWidget* widget, const QPoint& global,
 {
     // A scroll area's viewport is drawn for the area: its list's rows, its editor's text.
     QWidget* drawnFor = widget;
+    // A caption is read by what it names.
+    if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy() && reached.contains(label->buddy()))
+        drawnFor = label->buddy();
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget()); area && area->viewport() == widget)
         drawnFor = area;
     QAccessibleInterface* reader = nullptr;
@@ -493,6 +501,36 @@ QStringList alike(const QList<QAccessibleInterface*>& controls)
     return faults;
 }
 
+// A caption and the value beside it read by one name ("Points" twice): a screen reader meets the
+// name twice, once without what it names. One object reads the caption with its value.
+QStringList captionsReadApart(const QList<QAccessibleInterface*>& nodes)
+{
+    QHash<QString, QList<QAccessibleInterface*>> texts;
+    for (QAccessibleInterface* node : nodes)
+        if (const QString name = comparable(node->text(QAccessible::Name));
+            node->role() == QAccessible::StaticText && !name.isEmpty())
+            texts[name] << node;
+    // A caption shows its name; a value is named apart from what it shows.
+    const auto shows = [](QAccessibleInterface* node, const QString& name) {
+        const auto* label = qobject_cast<const QLabel*>(node->object());
+        return label && comparable(label->text()) == name;
+    };
+    QStringList faults;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        const QList<QAccessibleInterface*>& same = it.value();
+        const auto caption =
+            std::find_if(same.begin(), same.end(), [&](QAccessibleInterface* each) { return shows(each, it.key()); });
+        const auto value = std::find_if(same.begin(), same.end(), [&](QAccessibleInterface* each) {
+            return each->object() && qobject_cast<const QLabel*>(each->object()) && !shows(each, it.key());
+        });
+        if (caption != same.end() && value != same.end())
+            faults << describe(*caption) + QStringLiteral(" and ") + describe(*value) + QStringLiteral(" (reading \"")
+                    + comparable(readBesideName(*value)) + QStringLiteral("\") read by one name: a caption read apart ")
+                    + QStringLiteral("from its value");
+    }
+    return faults;
+}
+
 } // namespace
 
 QString describe(QAccessibleInterface* interface)
@@ -528,7 +566,7 @@ QStringList faults(QWidget& window)
         check(node, found);
         return false;
     });
-    found << alike(controls) << unreadText(window, reached);
+    found << alike(controls) << captionsReadApart(controls) << unreadText(window, reached);
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
         if (widget->isWindow() || !widget->isVisibleTo(&window) || !mustBeRead(widget) || reached.contains(widget)
             || readThroughOwner(widget, window))

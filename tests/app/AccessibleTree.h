@@ -16,10 +16,10 @@ namespace quorvel::test::accessible {
 // Each fault in one line, naming the control; nothing when the window reads well. Besides the
 // above: two controls or two rows of a list read alike (a row's button named without its row), a
 // text the window draws that its reader does not read (a row's value, a label's line, a statistic
-// beside its caption), a picker named after its choice or not reading it, a control that can be
-// checked whose off state goes unread, a name not made safe to show. What is read is what Qt's AT-SPI
-// bridge hands a screen reader: a name, a description, a Text interface's text, a Value
-// interface's number, and a role and states of those the bridge knows.
+// beside its caption), a caption and its value read by one name, a picker named after its choice or
+// not reading it, a control that can be checked whose off state goes unread, a name not made safe to
+// show. What is read is what Qt's AT-SPI bridge hands a screen reader: a name, a description, a Text
+// interface's text, a Value interface's number, and a role and states of those the bridge knows.
 QStringList faults(QWidget& window);
 
 // The names and descriptions that hold a direction control or a control character, as a name from

@@ -71,16 +71,17 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QThreadPool>
@@ -855,6 +856,17 @@ std::vector<LookCase> accessibleTreeCases()
                          }
                          WAIT_UNTIL(routes.recents().size() >= 2 && routes.loadedRoute());
                      }});
+    // One route running on both booted simulators: a Stop for each.
+    cases.push_back(
+        {"locationRouteRunningOnTwoSimulators", EdgeTool::location, [](QWidget& panel, AppEnvironment& environment) {
+             ASSERT_TRUE(click(panel, QStringLiteral("Route")));
+             const QList<SimulatorDevice> booted = environment.simulatorDiscovery().bootedDevices();
+             ASSERT_GE(booted.size(), 2);
+             for (const SimulatorDevice& device : booted.first(2))
+                 environment.locationSimulator().routes().recordActiveOperation(
+                     {LocationActiveOperation::Route{QStringLiteral("Morning Walk"), 3, 1.4}, device.udid, device.name,
+                      QDateTime::currentDateTime()});
+         }});
     // A tool both in the toolbar's list and among the Quick Access tools, each with its own arrows.
     cases.push_back({"settingsWithQuickAccess", EdgeTool::settings, [](QWidget& panel, AppEnvironment& environment) {
                          environment.toolbarState().setQuickActions({EdgeTool::sandbox, EdgeTool::apps});
@@ -1873,8 +1885,22 @@ std::vector<OpenedCase> openedCases()
     };
 }
 
+// A manual session with one capture, ended: its gallery shows.
+void showGalleryOfASession(AppEnvironment& environment)
+{
+    ScreenshotSessionController& session = *environment.screenshotSessionController();
+    session.setMode(ScreenshotSessionCaptureMode::manual);
+    session.start();
+    WAIT_UNTIL(session.phase() == ScreenshotSessionController::Phase::recording && session.session());
+    session.requestCapture();
+    WAIT_UNTIL(session.session() && !session.session()->captures.isEmpty());
+    session.endSession(ScreenshotSessionEndReason::stopped, false);
+    environment.showScreenshotSessionGallery();
+}
+
 // The windows a screen reader meets besides those above: the gallery with a capture being renamed,
-// the Console's export chooser over a list with a row current, and the inspector's value tree.
+// the Console's export chooser over a list with a row current, every other kind of file chooser, and
+// the inspector's value tree.
 std::vector<OpenedCase> accessibleOpenedCases()
 {
     std::vector<OpenedCase> cases = openedCases();
@@ -1891,6 +1917,48 @@ std::vector<OpenedCase> accessibleOpenedCases()
                          list->setCurrentIndex(list->model()->index(0, 0));
                          ASSERT_TRUE(click(panel, QStringLiteral("Export\u2026")));
                      }});
+    // Every kind of file chooser the tools open, read as Qt builds it: the program's own chooser, the
+    // install chooser that takes only an .app, and the plain ones of the capture tools and the gallery.
+    const auto isChooser = [](const QWidget& window) {
+        return qobject_cast<const QFileDialog*>(&window) != nullptr;
+    };
+    cases.push_back(
+        {"appsInstallChooser",
+         EdgeTool::apps,
+         [](QWidget& panel, AppEnvironment&) { ASSERT_TRUE(click(panel, QStringLiteral("Install App\u2026"))); },
+         {},
+         isChooser});
+    cases.push_back({"locationGPXChooser",
+                     EdgeTool::location,
+                     [](QWidget& panel, AppEnvironment&) {
+                         ASSERT_TRUE(click(panel, QStringLiteral("Route")));
+                         ASSERT_TRUE(click(panel, QStringLiteral("Choose GPX\u2026")));
+                     },
+                     {},
+                     isChooser});
+    cases.push_back({"screenshotDestinationChooser",
+                     EdgeTool::screenshot,
+                     [](QWidget& panel, AppEnvironment&) {
+                         QWidget* row = destinationRow(panel);
+                         ASSERT_TRUE(row);
+                         static_cast<QAbstractButton*>(row)->click();
+                     },
+                     {},
+                     isChooser});
+    cases.push_back({"screenshotGalleryExportChooser",
+                     EdgeTool::screenshot,
+                     [](QWidget&, AppEnvironment& environment) {
+                         ASSERT_NO_FATAL_FAILURE(showGalleryOfASession(environment));
+                         ScreenshotSessionGalleryView* view = nullptr;
+                         for (QWidget* window : QApplication::topLevelWidgets())
+                             if (window->isVisible() && !view)
+                                 view = window->findChild<ScreenshotSessionGalleryView*>();
+                         ASSERT_TRUE(view);
+                         ASSERT_TRUE(click(*view, QStringLiteral("Export All\u2026")));
+                         view->window()->close();
+                     },
+                     {},
+                     isChooser});
     cases.push_back({"dataInspectorValueTree", EdgeTool::sandbox,
                      [](QWidget& panel, AppEnvironment& environment) {
                          ASSERT_NO_FATAL_FAILURE(inspectInSandbox(panel, environment, QStringLiteral("com.example.Weather"),
@@ -1904,26 +1972,17 @@ std::vector<OpenedCase> accessibleOpenedCases()
                          tree->setFocus(Qt::TabFocusReason);
                          tree->setCurrentIndex(tree->treeModel().index(0, 0));
                      }});
-    cases.push_back({"screenshotGalleryRenaming", EdgeTool::screenshot,
-                     [](QWidget&, AppEnvironment& environment) {
-                         ScreenshotSessionController& session = *environment.screenshotSessionController();
-                         session.setMode(ScreenshotSessionCaptureMode::manual);
-                         session.start();
-                         WAIT_UNTIL(session.phase() == ScreenshotSessionController::Phase::recording
-                                    && session.session());
-                         session.requestCapture();
-                         WAIT_UNTIL(session.session() && !session.session()->captures.isEmpty());
-                         session.endSession(ScreenshotSessionEndReason::stopped, false);
-                         environment.showScreenshotSessionGallery();
-                     },
-                     [](QWidget& gallery) {
-                         ScreenshotSessionGalleryView* view = nullptr;
-                         ASSERT_TRUE(findIn(gallery, view));
-                         const auto& session = Demo::shared().environment().screenshotSessionController()->session();
-                         ASSERT_TRUE(session && !session->captures.isEmpty());
-                         view->beginRename(session->captures.first().id);
-                         WAIT_UNTIL(view->renameField() && view->renameField()->isVisible());
-                     }});
+    cases.push_back(
+        {"screenshotGalleryRenaming", EdgeTool::screenshot,
+         [](QWidget&, AppEnvironment& environment) { ASSERT_NO_FATAL_FAILURE(showGalleryOfASession(environment)); },
+         [](QWidget& gallery) {
+             ScreenshotSessionGalleryView* view = nullptr;
+             ASSERT_TRUE(findIn(gallery, view));
+             const auto& session = Demo::shared().environment().screenshotSessionController()->session();
+             ASSERT_TRUE(session && !session->captures.isEmpty());
+             view->beginRename(session->captures.first().id);
+             WAIT_UNTIL(view->renameField() && view->renameField()->isVisible());
+         }});
     return cases;
 }
 

@@ -528,7 +528,8 @@ std::vector<ActionCase> actionCases()
         // Its row goes with the route it stopped: the keyboard goes back to Start Route, which
         // starts it again, never to another control of the route's card, another list's row (a
         // recent route's Load), its trash button or Clear Recents.
-        {.name = "locationStop", .tool = EdgeTool::location, .prepare = startRoute, .control = QStringLiteral("Stop"),
+        {.name = "locationStop", .tool = EdgeTool::location, .prepare = startRoute,
+         .control = QStringLiteral("Stop Route Walk on iPhone 15 Pro"),
          .held = {"location"}, .after = QStringLiteral("Start Route")},
         {.name = "controlsPreset", .tool = EdgeTool::controls, .control = QStringLiteral("Clean Screenshot"),
          .held = {"status_bar"}},

@@ -549,6 +549,10 @@ TEST_F(LocationViews, StatusViewsShowTheCommandAndTheRunningOperations)
         LocationActiveOperation{LocationActiveOperation::Scenario{"City Run"}, tabletUDID, "iPad Air", {}});
     ASSERT_EQ(active->stopButtons().size(), 2);
     EXPECT_EQ(active->stopButtons()[0]->toolTip(), "Stops it on iPhone 16 and clears the simulated location");
+    // Shown as "Stop"; heard as what it stops, and where.
+    EXPECT_EQ(active->stopButtons()[0]->text(), "Stop");
+    EXPECT_EQ(active->stopButtons()[0]->accessibleName(), "Stop Route Walk on iPhone 16");
+    EXPECT_EQ(active->stopButtons()[1]->accessibleName(), "Stop Scenario City Run on iPad Air");
     QStringList symbols;
     for (QLabel* icon : active->findChildren<QLabel*>("kindSymbol"))
         symbols << icon->property("symbol").toString();

@@ -95,6 +95,11 @@ void LocationActiveOperationsView::render()
             row);
         stop->setToolTip(QStringLiteral("Stops it on ") + shownName(operation.simulatorName)
                          + QStringLiteral(" and clears the simulated location"));
+        // Heard apart from the row it stands in: what it stops, and where, as one route may run on
+        // two simulators.
+        stop->setAccessibleName(
+            (operation.isScenario() ? QStringLiteral("Stop Scenario ") : QStringLiteral("Stop Route "))
+            + shownName(operation.name()) + QStringLiteral(" on ") + shownName(operation.simulatorName));
         m_stopButtons.append(stop);
         layout->addWidget(stop, 0, Qt::AlignVCenter);
         column->addWidget(row);

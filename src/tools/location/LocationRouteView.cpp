@@ -3,8 +3,9 @@
 #include "ui-kit/ElidedLabel.h"
 #include "platform/ShownName.h"
 
-#include "ui-kit/PanelPieces.h"
+#include "ui-kit/AccessibleControls.h"
 #include "ui-kit/FileChooser.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "tools/location/LocationActiveOperationsView.h"
 #include "tools/location/LocationFormats.h"
@@ -345,12 +346,12 @@ void LocationRouteView::renderCard()
     grid->setVerticalSpacing(3);
     int row = 0;
     const auto figure = [&](const QString& label, const QString& value) {
-        grid->addWidget(PanelPieces::text(label, caption, secondary, false, card, PanelPieces::OneLine::shrinks), row,
-                        0, Qt::AlignTop);
+        auto* title = PanelPieces::text(label, caption, secondary, false, card, PanelPieces::OneLine::shrinks);
+        grid->addWidget(title, row, 0, Qt::AlignTop);
         auto* text = PanelPieces::text(value, caption, primary, true, card, PanelPieces::OneLine::shrinks);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->setAccessibleName(label);
         text->setObjectName(QStringLiteral("figure"));
+        readAsCaptionOf(title, text);
         grid->addWidget(text, row, 1);
         ++row;
     };
