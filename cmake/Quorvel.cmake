@@ -220,7 +220,7 @@ function(quorvel_test name)
   add_executable(test_${exe} ${sources})
   target_link_libraries(test_${exe} PRIVATE quorvel_test_support ${ARG_LIBS})
   # The test files of one folder share their headers and fakes.
-  quorvel_compile_in_batches(test_${exe} FILES 6 ALONE_FROM_KILOBYTES 64)
+  quorvel_compile_in_batches(test_${exe} FILES 12 ALONE_FROM_KILOBYTES 64)
   # Parameterised cases are named by their own name generators, never by their values' bytes.
   # Labelled by folder: `ctest -L tools-files` runs one tool's tests.
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/test_${exe}_tests.cmake)

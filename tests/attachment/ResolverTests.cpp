@@ -12,11 +12,11 @@ namespace {
 using namespace test;
 using Attach = AttachmentAttachReason;
 using Hide = AttachmentHideReason;
-const auto sim = AttachmentTargetKind::simulatorDisplay;
-const auto hub = AttachmentTargetKind::deviceHub;
+const auto simulatorKind = AttachmentTargetKind::simulatorDisplay;
+const auto hubKind = AttachmentTargetKind::deviceHub;
 
-const AttachmentTarget embedded{hub, xcodePID, 0, "Xcode", Rect(40, 40, 800, 600)};
-const AttachmentTarget embeddedMoved{hub, xcodePID, 0, "Xcode", Rect(60, 40, 800, 600)};
+const AttachmentTarget embedded{hubKind, xcodePID, 0, "Xcode", Rect(40, 40, 800, 600)};
+const AttachmentTarget embeddedMoved{hubKind, xcodePID, 0, "Xcode", Rect(60, 40, 800, 600)};
 
 // One evaluation: the window list, who is in front, what was attached before, which windows are
 // covered, and the embedded Device Hub that the hedge would find.
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {11},
                                  false,
                                  {},
-                                 AttachmentState::attached(targetOf(front, sim), Attach::activeTarget)},
+                                 AttachmentState::attached(targetOf(front, simulatorKind), Attach::activeTarget)},
                     DecisionCase{"OnlyWindowMinimised",
                                  {minimised},
                                  simulatorApp,
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  false,
                                  {},
-                                 AttachmentState::attached(targetOf(front, sim), Attach::activeTarget)},
+                                 AttachmentState::attached(targetOf(front, simulatorKind), Attach::activeTarget)},
                     DecisionCase{"PidWithoutBundleMatchesByPidOnly",
                                  {front},
                                  FrontmostApp{xcodePID, std::nullopt},
@@ -162,15 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
                     DecisionCase{"RetainedForOpenTool",
                                  {front, back},
                                  finderApp,
-                                 previousOf(back, sim),
+                                 previousOf(back, simulatorKind),
                                  {},
                                  true,
                                  {},
-                                 AttachmentState::attached(targetOf(back, sim), Attach::retainedForOpenTool)},
+                                 AttachmentState::attached(targetOf(back, simulatorKind), Attach::retainedForOpenTool)},
                     DecisionCase{"RetainedTargetCovered",
                                  {front, back},
                                  finderApp,
-                                 previousOf(back, sim),
+                                 previousOf(back, simulatorKind),
                                  {12},
                                  true,
                                  {},
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecisionCase{"NoRetainWithoutOpenTool",
                                  {front},
                                  finderApp,
-                                 previousOf(front, sim),
+                                 previousOf(front, simulatorKind),
                                  {},
                                  false,
                                  {},
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecisionCase{"RetainedTargetGone",
                                  {back},
                                  finderApp,
-                                 previousOf(front, sim),
+                                 previousOf(front, simulatorKind),
                                  {},
                                  true,
                                  {},
@@ -199,35 +199,35 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"PreviousTargetStaysWithCurrentFrame",
                      {front},
                      quorvelApp,
-                     previousOf(front, sim),
+                     previousOf(front, simulatorKind),
                      {},
                      false,
                      {},
-                     AttachmentState::attached(targetOf(front, sim), Attach::retainedWhileQuorvelFrontmost)},
+                     AttachmentState::attached(targetOf(front, simulatorKind), Attach::retainedWhileQuorvelFrontmost)},
         DecisionCase{"NoFrontmostApplicationCountsAsQuorvel",
                      {front},
                      std::nullopt,
-                     previousOf(front, sim),
+                     previousOf(front, simulatorKind),
                      {},
                      false,
                      {},
-                     AttachmentState::attached(targetOf(front, sim), Attach::retainedWhileQuorvelFrontmost)},
+                     AttachmentState::attached(targetOf(front, simulatorKind), Attach::retainedWhileQuorvelFrontmost)},
         DecisionCase{"FrontmostWithoutPidOrBundleCountsAsQuorvel",
                      {front},
                      FrontmostApp{},
-                     previousOf(front, sim),
+                     previousOf(front, simulatorKind),
                      {},
                      false,
                      {},
-                     AttachmentState::attached(targetOf(front, sim), Attach::retainedWhileQuorvelFrontmost)},
+                     AttachmentState::attached(targetOf(front, simulatorKind), Attach::retainedWhileQuorvelFrontmost)},
         DecisionCase{"OwnBundleIdentifierCountsAsQuorvel",
                      {front},
                      FrontmostApp{std::nullopt, quorvelApp.bundleID},
-                     previousOf(front, sim),
+                     previousOf(front, simulatorKind),
                      {},
                      false,
                      {},
-                     AttachmentState::attached(targetOf(front, sim), Attach::retainedWhileQuorvelFrontmost)},
+                     AttachmentState::attached(targetOf(front, simulatorKind), Attach::retainedWhileQuorvelFrontmost)},
         // A window of ours in front of the Device Hub inside Xcode: it stays while Xcode shows it.
         DecisionCase{"EmbeddedHubStaysWhileXcodeStillShowsIt",
                      {front},
@@ -248,15 +248,15 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"CoveredPreviousFallsBackToVisibleHub",
                      {front, hubA, hubB},
                      quorvelApp,
-                     previousOf(front, sim),
+                     previousOf(front, simulatorKind),
                      {11, 21},
                      false,
                      {},
-                     AttachmentState::attached(targetOf(hubB, hub), Attach::hubFallback)},
+                     AttachmentState::attached(targetOf(hubB, hubKind), Attach::hubFallback)},
         DecisionCase{"CoveredPreviousWithoutHub",
                      {front},
                      quorvelApp,
-                     previousOf(front, sim),
+                     previousOf(front, simulatorKind),
                      {11},
                      false,
                      {},
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"PreviousClosed",
                      {},
                      quorvelApp,
-                     previousOf(front, sim),
+                     previousOf(front, simulatorKind),
                      {},
                      false,
                      {},
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"PreviousMinimised",
                      {minimised},
                      quorvelApp,
-                     previousOf(minimised, sim),
+                     previousOf(minimised, simulatorKind),
                      {},
                      false,
                      {},
@@ -300,14 +300,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      false,
                      {},
-                     AttachmentState::attached(targetOf(hubA, hub), Attach::hubFallback)}),
+                     AttachmentState::attached(targetOf(hubA, hubKind), Attach::hubFallback)}),
     [](const testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.name); });
 
 TEST(AttachmentCoordinator, ClosedTargetIsGoneOnceThenNothing)
 {
     Evaluation evaluation;
     EXPECT_EQ(evaluation.evaluate({front}, simulatorApp),
-              AttachmentState::attached(targetOf(front, sim), Attach::activeTarget));
+              AttachmentState::attached(targetOf(front, simulatorKind), Attach::activeTarget));
     EXPECT_EQ(evaluation.evaluate({}, quorvelApp), AttachmentState::hidden(Hide::targetGone));
     EXPECT_EQ(evaluation.evaluate({}, quorvelApp), AttachmentState::hidden(Hide::noTarget));
 }
@@ -326,12 +326,12 @@ TEST(AttachmentCoordinator, AsksWhetherToRetainOnlyWhenItMatters)
 {
     Evaluation evaluation;
     EXPECT_EQ(evaluation.evaluate({front, back}, simulatorApp, true),
-              AttachmentState::attached(targetOf(front, sim), Attach::activeTarget));
+              AttachmentState::attached(targetOf(front, simulatorKind), Attach::activeTarget));
     EXPECT_EQ(evaluation.evaluate({front, back}, quorvelApp, true),
-              AttachmentState::attached(targetOf(front, sim), Attach::retainedWhileQuorvelFrontmost));
+              AttachmentState::attached(targetOf(front, simulatorKind), Attach::retainedWhileQuorvelFrontmost));
     EXPECT_EQ(evaluation.retainAsked, 0);
     EXPECT_EQ(evaluation.evaluate({front, back}, finderApp, true),
-              AttachmentState::attached(targetOf(front, sim), Attach::retainedForOpenTool));
+              AttachmentState::attached(targetOf(front, simulatorKind), Attach::retainedForOpenTool));
     EXPECT_EQ(evaluation.retainAsked, 1);
 }
 
@@ -343,7 +343,7 @@ TEST(AttachmentCoordinator, LooksForTheEmbeddedHubOnlyWhenItMatters)
     WindowSnapshot xcodeHub = hubWindow(31);
     xcodeHub.ownerPID = xcodePID;
     EXPECT_EQ(evaluation.evaluate({xcodeHub}, xcodeApp),
-              AttachmentState::attached(targetOf(xcodeHub, hub), Attach::activeTarget));
+              AttachmentState::attached(targetOf(xcodeHub, hubKind), Attach::activeTarget));
     EXPECT_EQ(evaluation.hedgeCalls, 0);
     // Another application in front: no search.
     evaluation.evaluate({front}, finderApp);
@@ -352,7 +352,7 @@ TEST(AttachmentCoordinator, LooksForTheEmbeddedHubOnlyWhenItMatters)
     evaluation.accessibilityAuthorized = false;
     EXPECT_EQ(evaluation.evaluate({front}, xcodeApp), AttachmentState::hidden(Hide::unrelatedAppFrontmost));
     EXPECT_EQ(evaluation.hedgeCalls, 0);
-    // A hub window off screen does not count.
+    // A hubKind window off screen does not count.
     evaluation.accessibilityAuthorized = true;
     EXPECT_EQ(evaluation.evaluate({hubWindow(32, Rect(0, 0, 500, 500), false)}, xcodeApp),
               AttachmentState::attached(embedded, Attach::embeddedHub));

@@ -58,7 +58,7 @@ PendingCrashReport report(const QDateTime& crashDate, PendingCrashReport::Dispos
     };
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeStoreFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -109,7 +109,7 @@ TEST_F(CrashReportLocalStoreTest, sessionMarkerTellsHowThePreviousRunEnded)
     for (const char* damaged : {R"({"appBuild":"1","appVersion":"1","endedCleanly":false})",
                                 R"({"appBuild":"1","appVersion":"1","endedCleanly":false,"startedAt":"x"})",
                                 R"({"appBuild":"1","appVersion":"1","startedAt":1})", "not json"}) {
-        writeFile(path("session.json"), damaged);
+        writeStoreFile(path("session.json"), damaged);
         EXPECT_EQ(store.startSession("2", "2", T), PreviousTermination::none) << damaged;
         EXPECT_TRUE(store.readSessionMarker()) << damaged;
     }
@@ -118,7 +118,7 @@ TEST_F(CrashReportLocalStoreTest, sessionMarkerTellsHowThePreviousRunEnded)
     QFile::remove(path("session.json"));
     store.markSessionEndedCleanly();
     EXPECT_FALSE(QFileInfo::exists(path("session.json")));
-    writeFile(path("session.json"), "{");
+    writeStoreFile(path("session.json"), "{");
     store.markSessionEndedCleanly();
     EXPECT_EQ(readFile(path("session.json")), "{");
     EXPECT_EQ(store.startSession("2", "2", T), PreviousTermination::none);
@@ -152,16 +152,16 @@ TEST_F(CrashReportLocalStoreTest, pendingReportsAreListedByCrashDateAndDamagedFi
 
     // Only the valid report with the extension "json" is listed; all files stay.
     const QString upper = path("pending/" + QString(32, QLatin1Char('a')) + ".JSON");
-    writeFile(upper, QByteArray::fromStdString(report(T.addSecs(-5)).toJSON().dump()));
-    writeFile(path("pending/broken.json"), "no json");
-    writeFile(path("pending/notes.txt"), "text");
+    writeStoreFile(upper, QByteArray::fromStdString(report(T.addSecs(-5)).toJSON().dump()));
+    writeStoreFile(path("pending/broken.json"), "no json");
+    writeStoreFile(path("pending/notes.txt"), "text");
     // A key that is not 32 lower-case hex digits is skipped and left alone.
     PendingCrashReport escaping = report(T.addSecs(-9));
     escaping.key = "../../escape";
-    writeFile(path("pending/escape.json"), QByteArray::fromStdString(escaping.toJSON().dump()));
+    writeStoreFile(path("pending/escape.json"), QByteArray::fromStdString(escaping.toJSON().dump()));
     PendingCrashReport upperKey = report(T.addSecs(-8));
     upperKey.key = upperKey.key.toUpper();
-    writeFile(path("pending/upper.json"), QByteArray::fromStdString(upperKey.toJSON().dump()));
+    writeStoreFile(path("pending/upper.json"), QByteArray::fromStdString(upperKey.toJSON().dump()));
     EXPECT_EQ(store.pendingReports(), (QList<PendingCrashReport>{first, middle, late}));
     for (const char* name : {"broken.json", "notes.txt", "escape.json", "upper.json"})
         EXPECT_TRUE(QFileInfo::exists(path(QString("pending/") + name))) << name;
@@ -197,7 +197,7 @@ TEST_F(CrashReportLocalStoreTest, handledKeysAreKeptForNinetyDays)
     EXPECT_TRUE(handled.contains(other.toLatin1()));
 
     // A damaged file is replaced by a map with the new key only.
-    writeFile(path("handled.json"), "[");
+    writeStoreFile(path("handled.json"), "[");
     EXPECT_FALSE(store.isHandled(other, T));
     store.markHandled(r.key, T);
     EXPECT_EQ(readFile(path("handled.json")), "{\"" + r.key.toLatin1() + "\":1765584000.0}");
@@ -242,7 +242,7 @@ TEST_F(CrashReportLocalStoreTest, removeAllPendingHandlesEveryReportAndRemovesTh
     const PendingCrashReport b = report(T.addSecs(1));
     store.writePendingReport(a);
     store.writePendingReport(b);
-    writeFile(path("pending/broken.json"), "x");
+    writeStoreFile(path("pending/broken.json"), "x");
     store.removeAllPending(T);
     EXPECT_FALSE(QFileInfo::exists(path("pending")));
     EXPECT_TRUE(store.isHandled(a.key, T));

@@ -41,7 +41,7 @@ namespace {
 using namespace test;
 using namespace std::chrono_literals;
 
-const QDateTime E = QDateTime::fromSecsSinceEpoch(1765584000, Qt::UTC);
+const QDateTime windowsEpoch = QDateTime::fromSecsSinceEpoch(1765584000, Qt::UTC);
 const AnalyticsConfiguration analyticsConfiguration{QUrl("https://telemetry.example/api/event"),
                                                     QUrl("https://telemetry.example/api/delete")};
 
@@ -61,13 +61,13 @@ QStringList visibleTexts(const QWidget* root)
     return texts;
 }
 
-QByteArray tree(int offset)
+QByteArray callStackOf(int offset)
 {
     return QByteArray(R"({"callStacks":[{"callStackRootFrames":[{"binaryName":"Quorvel","offsetIntoBinaryTextSegment":)")
            + QByteArray::number(offset) + "}]}]}";
 }
 
-CrashDiagnosticInput crashAt(const QDateTime& date, int offset)
+CrashDiagnosticInput windowsCrashAt(const QDateTime& date, int offset)
 {
     return CrashDiagnosticInput{
         .date = date,
@@ -80,7 +80,7 @@ CrashDiagnosticInput crashAt(const QDateTime& date, int offset)
         .signal = 11,
         .terminationReason = std::nullopt,
         .exceptionName = std::nullopt,
-        .callStackTree = tree(offset),
+        .callStackTree = callStackOf(offset),
     };
 }
 
@@ -101,7 +101,7 @@ protected:
             .configuration = available ? std::optional(analyticsConfiguration) : std::nullopt,
             .transport = transport,
             .appInfo = AnalyticsAppInfo{"1.4.2", "118", 12, 0},
-            .now = [] { return E; },
+            .now = [] { return windowsEpoch; },
             .retryDelay = 20ms,
         });
     }
@@ -119,7 +119,7 @@ protected:
                                           .fallbackOS = {12, 0, 0}},
             .appVersion = QStringLiteral("1.4.2"),
             .appBuild = QStringLiteral("118"),
-            .now = [] { return E; },
+            .now = [] { return windowsEpoch; },
             .retryDelay = 20ms,
             .log = {},
         });
@@ -205,7 +205,7 @@ TEST_F(TelemetryWindowsTest, firstRunWithBothQuestionsAnswersTheUpperOneFirst)
 
     window->view()->sendButton()->click();
     EXPECT_TRUE(c->isEnabled());
-    EXPECT_EQ(c->settings().enabledAt(), E);
+    EXPECT_EQ(c->settings().enabledAt(), windowsEpoch);
     EXPECT_EQ(window->window(), nullptr);
     EXPECT_EQ(finished, 1);
     // A second answer changes nothing.
@@ -242,7 +242,7 @@ TEST_F(TelemetryWindowsTest, thePromptShowsOneReportAtATimeAndPassesTheAnswerOn)
     EXPECT_EQ(prompt.window(), nullptr);
     EXPECT_EQ(prompt.reportKey(), std::nullopt);
 
-    c->ingest({crashAt(E.addDays(-1), 1), crashAt(E.addDays(-2), 2)});
+    c->ingest({windowsCrashAt(windowsEpoch.addDays(-1), 1), windowsCrashAt(windowsEpoch.addDays(-2), 2)});
     const QString first = c->reportAwaitingDecision()->key;
     prompt.show();
     TelemetryDialog* dialog = prompt.window();
@@ -273,7 +273,7 @@ TEST_F(TelemetryWindowsTest, thePromptShowsOneReportAtATimeAndPassesTheAnswerOn)
 
     // Escape is "Don’t Send": the second report shows in a new window, preview hidden.
     press(dialog, Qt::Key_Escape);
-    EXPECT_TRUE(store.isHandled(first, E));
+    EXPECT_TRUE(store.isHandled(first, windowsEpoch));
     ASSERT_TRUE(prompt.window());
     EXPECT_NE(prompt.reportKey(), first);
     EXPECT_FALSE(prompt.view()->showsContents());
@@ -290,7 +290,7 @@ TEST_F(TelemetryWindowsTest, thePromptOpensWithTheKeyboardOnARingedControl)
 {
     Theme::useForApplication();
     auto c = crashReports();
-    c->ingest({crashAt(E.addDays(-1), 1)});
+    c->ingest({windowsCrashAt(windowsEpoch.addDays(-1), 1)});
     CrashReportPromptWindowController prompt(c, {});
     prompt.show();
     ASSERT_TRUE(prompt.window());
@@ -331,7 +331,7 @@ private:
 TEST_F(TelemetryWindowsTest, theReportPreviewIsFixedPitchAtTheCaptionSize)
 {
     auto c = crashReports();
-    c->ingest({crashAt(E.addDays(-1), 1)});
+    c->ingest({windowsCrashAt(windowsEpoch.addDays(-1), 1)});
     QtWarnings warnings;
     CrashReportPromptWindowController prompt(c, [] {});
     prompt.show();
@@ -347,7 +347,7 @@ TEST_F(TelemetryWindowsTest, quittingClosesBothWindowsWithoutAnAnswer)
 {
     auto a = analytics();
     auto c = crashReports();
-    c->ingest({crashAt(E.addDays(-1), 1)});
+    c->ingest({windowsCrashAt(windowsEpoch.addDays(-1), 1)});
     const QString key = c->reportAwaitingDecision()->key;
     auto first = firstRun(a, c, true, true);
     first->show();
@@ -455,13 +455,13 @@ TEST_F(TelemetryWindowsTest, crashReportPaneFollowsTheControllerAndTurningOffCle
     c->setEnabled(true);
     EXPECT_TRUE(pane.toggle()->isChecked());
 
-    c->ingest({crashAt(E.addDays(-3), 5)});
+    c->ingest({windowsCrashAt(windowsEpoch.addDays(-3), 5)});
     const QString key = c->reportAwaitingDecision()->key;
     ASSERT_TRUE(store.hasPendingReport(key));
     pane.toggle()->click();
     EXPECT_FALSE(c->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("CrashReports/pending")));
-    EXPECT_TRUE(store.isHandled(key, E));
+    EXPECT_TRUE(store.isHandled(key, windowsEpoch));
     EXPECT_EQ(stored(CrashReportSettingsStore::enabledKey), false);
 }
 
@@ -523,7 +523,7 @@ public:
         EXPECT_EQ(stored(AnalyticsSettingsStore::enabledKey), false);
 
         auto c = crashReports();
-        c->ingest({crashAt(E.addDays(-1), 1)});
+        c->ingest({windowsCrashAt(windowsEpoch.addDays(-1), 1)});
         CrashReportPromptWindowController prompt(c, [] {});
         prompt.show();
         decoratedWithoutCloseButton(prompt.window(), "Quorvel Quit Unexpectedly");

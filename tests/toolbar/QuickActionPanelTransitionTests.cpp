@@ -13,11 +13,11 @@
 namespace quorvel {
 namespace {
 
-using Kind = QuickActionPanelTransition::Kind;
+using TransitionKind = QuickActionPanelTransition::Kind;
 using Stage = QuickActionPanelTransition::Stage;
 
 const Rect cell(10, 300, 40, 40);
-const Rect island(10, 260, 40, 200);
+const Rect islandRect(10, 260, 40, 200);
 const Rect panel(60, 100, 320, 500);
 
 // A transition on a manual clock recording stages, shell, content and surface changes as
@@ -41,16 +41,16 @@ struct TransitionRig {
     }
     void record(const QString& what) { events << QString::number(std::lround(clock.now() * 1000)) + ":" + what; }
 
-    void begin(Kind kind, std::optional<Rect> withIsland = island)
+    void begin(TransitionKind kind, std::optional<Rect> withIsland = islandRect)
     {
         switch (kind) {
-        case Kind::opening:
+        case TransitionKind::opening:
             transition.beginOpening(EdgeTool::console, cell, withIsland, panel);
             break;
-        case Kind::handoff:
+        case TransitionKind::handoff:
             transition.beginHandoff(EdgeTool::console, cell, withIsland, panel);
             break;
-        case Kind::closing:
+        case TransitionKind::closing:
             transition.beginClosing(EdgeTool::console, cell, withIsland, panel);
             break;
         }
@@ -60,19 +60,19 @@ struct TransitionRig {
 TEST(QuickActionPanelTransition, TimelinesOfEachKind)
 {
     struct Case {
-        Kind kind;
+        TransitionKind kind;
         QStringList events;
         std::vector<double> delays;
     };
     const std::vector<Case> cases{
-        {Kind::opening,
+        {TransitionKind::opening,
          {"0:shell+", "0:surface+", "0:hide", "17:stage1", "117:stage2", "257:stage3", "257:reveal~", "257:shell-",
           "357:stage0", "357:surface-"},
          {1.0 / 60, 0.1, 0.14, 0.1}},
-        {Kind::handoff,
+        {TransitionKind::handoff,
          {"0:shell+", "0:surface+", "17:stage1", "97:shell-", "177:stage0", "177:surface-"},
          {1.0 / 60, 0.08, 0.08}},
-        {Kind::closing,
+        {TransitionKind::closing,
          {"0:stage3", "0:shell+", "0:surface+", "17:stage2", "117:stage1", "197:stage0", "277:shell-", "277:surface-"},
          {1.0 / 60, 0.1, 0.08, 0.08}},
     };
@@ -104,7 +104,7 @@ TEST(QuickActionPanelTransition, CancelIdleChangesNothing)
 TEST(QuickActionPanelTransition, CancelDuringOpeningRevealsAtOnceAndDropsSteps)
 {
     TransitionRig rig;
-    rig.begin(Kind::opening);
+    rig.begin(TransitionKind::opening);
     rig.clock.runNext(); // stretched
     rig.events.clear();
     rig.transition.cancel();
@@ -116,10 +116,10 @@ TEST(QuickActionPanelTransition, CancelDuringOpeningRevealsAtOnceAndDropsSteps)
 TEST(QuickActionPanelTransition, BeginWhileRunningReplacesThePlan)
 {
     TransitionRig rig;
-    rig.begin(Kind::closing);
+    rig.begin(TransitionKind::closing);
     rig.clock.runNext(); // formed
     rig.events.clear();
-    rig.begin(Kind::opening);
+    rig.begin(TransitionKind::opening);
     // No second surface callback; the stage jumps to the opening's start.
     EXPECT_EQ(rig.events, (QStringList{"17:stage0", "17:hide"}));
     rig.clock.runAll();
@@ -130,10 +130,10 @@ TEST(QuickActionPanelTransition, BeginWhileRunningReplacesThePlan)
 TEST(QuickActionPanelTransition, ClosingKeepsHiddenContentHiddenUntilItFinishes)
 {
     TransitionRig rig;
-    rig.begin(Kind::opening);
+    rig.begin(TransitionKind::opening);
     rig.clock.runNext(); // stretched, content hidden
     rig.events.clear();
-    rig.begin(Kind::closing);
+    rig.begin(TransitionKind::closing);
     EXPECT_FALSE(rig.transition.contentRevealed());
     rig.clock.runAll();
     EXPECT_EQ(rig.events.filter("reveal"), (QStringList{"293:reveal"})) << rig.events.join(' ').toStdString();
@@ -142,7 +142,7 @@ TEST(QuickActionPanelTransition, ClosingKeepsHiddenContentHiddenUntilItFinishes)
 TEST(QuickActionPanelTransition, FramesAndAnimations)
 {
     TransitionRig rig;
-    rig.begin(Kind::opening, std::nullopt);
+    rig.begin(TransitionKind::opening, std::nullopt);
     EXPECT_EQ(rig.transition.sourceIsland(), cell);
     EXPECT_EQ(rig.transition.sourceFrame(), cell);
     EXPECT_EQ(rig.transition.panelFrame(), panel);
@@ -161,7 +161,7 @@ TEST(QuickActionPanelTransition, FramesAndAnimations)
         EXPECT_NEAR(rig.transition.animation(false)->duration, c.animation->duration, 1e-12);
         EXPECT_FALSE(rig.transition.animation(true)) << "reduce motion";
     }
-    rig.begin(Kind::closing);
+    rig.begin(TransitionKind::closing);
     EXPECT_EQ(rig.transition.animation(false), ToolbarAnimation::easeIn(0.08));
     rig.transition.cancel();
     EXPECT_FALSE(rig.transition.animation(false)) << "idle";

@@ -29,8 +29,8 @@
 namespace quorvel::test {
 namespace {
 
-const QString udid1 = QStringLiteral("A0000000-0000-0000-0000-000000000001");
-const QString udid2 = QStringLiteral("A0000000-0000-0000-0000-000000000002");
+const QString settingsUDID1 = QStringLiteral("A0000000-0000-0000-0000-000000000001");
+const QString settingsUDID2 = QStringLiteral("A0000000-0000-0000-0000-000000000002");
 
 TEST(ToolbarStyleSettingsTest, choosingAStyleStoresItAndSwitchesTheToolbar)
 {
@@ -318,8 +318,8 @@ TEST_F(DeviceStatusTest, listsTheBootedSimulatorsOnly)
     EXPECT_EQ(pane.noneLabel()->text(), QStringLiteral("No booted simulator"));
     EXPECT_TRUE(rows(pane).isEmpty());
 
-    environment.deviceList.devices = {{udid1, QStringLiteral("iPhone 15")},
-                                      {udid2, QStringLiteral("iPad Air"), QStringLiteral("Shutdown")},
+    environment.deviceList.devices = {{settingsUDID1, QStringLiteral("iPhone 15")},
+                                      {settingsUDID2, QStringLiteral("iPad Air"), QStringLiteral("Shutdown")},
                                       {QStringLiteral("A0000000-0000-0000-0000-000000000003"),
                                        QStringLiteral("iPhone SE"), QStringLiteral("Booting")}};
     environment.refreshDevices();
@@ -340,7 +340,7 @@ TEST_F(DeviceStatusTest, listsTheBootedSimulatorsOnly)
 // with a comma for its dash.
 TEST_F(DeviceStatusTest, aScreenReaderTellsAlikeSimulatorsApartAsTheMenuDoes)
 {
-    environment.deviceList.devices = {{udid1, QStringLiteral("iPhone 15")}, {udid2, QStringLiteral("iPhone 15")}};
+    environment.deviceList.devices = {{settingsUDID1, QStringLiteral("iPhone 15")}, {settingsUDID2, QStringLiteral("iPhone 15")}};
     environment.refreshDevices();
     DeviceStatusView pane(environment);
     pane.show();
@@ -357,7 +357,7 @@ TEST_F(DeviceStatusTest, aScreenReaderTellsAlikeSimulatorsApartAsTheMenuDoes)
 
 TEST_F(DeviceStatusTest, anErrorHidesTheListUntilARefreshSucceeds)
 {
-    environment.deviceList.devices = {{udid1, QStringLiteral("iPhone 15")}};
+    environment.deviceList.devices = {{settingsUDID1, QStringLiteral("iPhone 15")}};
     environment.refreshDevices();
     DeviceStatusView pane(environment);
     EXPECT_EQ(rows(pane).size(), 1);
@@ -378,7 +378,7 @@ TEST_F(DeviceStatusTest, anErrorHidesTheListUntilARefreshSucceeds)
 // not that no simulator is booted.
 TEST_F(DeviceStatusTest, aSlowFirstListReadsAsReadingNotAsNoneBooted)
 {
-    environment.deviceList.devices = {{udid1, QStringLiteral("iPhone 15")}};
+    environment.deviceList.devices = {{settingsUDID1, QStringLiteral("iPhone 15")}};
     environment.deviceList.held = true;
     DeviceStatusView pane(environment);
     [[maybe_unused]] auto listing = environment.simulatorDiscovery().refresh();

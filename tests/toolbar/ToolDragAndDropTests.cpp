@@ -68,7 +68,7 @@ TEST(EdgeToolDragGesture, ReportsChangesEndAndFinish)
     }
 }
 
-class FakePanels : public ToolPanelOpening {
+class DropPanels : public ToolPanelOpening {
 public:
     std::optional<EdgeTool> open;
     QStringList calls;
@@ -84,7 +84,7 @@ public:
 
 struct DropRig {
     test::ManualScheduler clock;
-    FakePanels panels;
+    DropPanels panels;
     QList<QList<QUrl>> handed;
     FilesTileDropTarget target{panels,
                                {[this] { return panels.open == files; },

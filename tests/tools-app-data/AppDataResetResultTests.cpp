@@ -14,7 +14,7 @@ using Step = AppDataResetStep;
 
 namespace {
 
-const QUrl chosen = QUrl::fromLocalFile("/b/Notes.app");
+const QUrl chosenBuild = QUrl::fromLocalFile("/b/Notes.app");
 
 struct ResultCase {
     const char* name;
@@ -30,7 +30,7 @@ AppDataResetResult result(Kind kind, QList<Step> completed, std::optional<Step> 
     AppDataResetResult result;
     result.plan = plan(kind,
                        kind == Kind::resetAppData ? AppDataInstallSource::installedBuild()
-                                                  : AppDataInstallSource::chosenApp(chosen));
+                                                  : AppDataInstallSource::chosenApp(chosenBuild));
     result.completedSteps = std::move(completed);
     result.failedStep = failedStep;
     result.error = std::move(error);

@@ -12,15 +12,15 @@ namespace quorvel {
 namespace {
 
 using namespace test;
-using State = ScreenshotStudioState;
+using StudioState = ScreenshotStudioState;
 
-State failed(ScreenshotError error, std::optional<ScreenshotCapture> previous)
+StudioState failed(ScreenshotError error, std::optional<ScreenshotCapture> previous)
 {
-    return State{State::Failure{std::move(error), std::move(previous)}};
+    return StudioState{StudioState::Failure{std::move(error), std::move(previous)}};
 }
-State capturing(std::optional<ScreenshotCapture> previous)
+StudioState capturing(std::optional<ScreenshotCapture> previous)
 {
-    return State{State::Capturing{std::move(previous)}};
+    return StudioState{StudioState::Capturing{std::move(previous)}};
 }
 
 struct StudioFixture : SelectionFixture, ::testing::Test {
@@ -58,12 +58,12 @@ TEST_F(StudioFixture, WithoutABootedTargetTheFailureKeepsThePreviousCaptureAndRu
 {
     await(model->capture());
     EXPECT_EQ(model->state(), failed(ScreenshotError::NoSimulatorSelected{}, std::nullopt));
-    EXPECT_EQ(model->state().as<State::Failure>()->error.message(), "Select a simulator first.");
+    EXPECT_EQ(model->state().as<StudioState::Failure>()->error.message(), "Select a simulator first.");
 
     selection->selectSimulator(QStringLiteral("A"));
     await(model->capture());
     const auto good = current();
-    ASSERT_TRUE(good && model->state().is<State::Captured>());
+    ASSERT_TRUE(good && model->state().is<StudioState::Captured>());
 
     selection->selectSimulator(QStringLiteral("B")); // shut down
     await(model->capture());
@@ -90,7 +90,7 @@ TEST_F(StudioFixture, ASecondCaptureWhileOneRunsIsIgnoredAndTheDimmedPreviousSta
     writePNG(captures.heldFiles.first());
     captures.completeNext("io", exitWith(0));
     await(std::move(running));
-    ASSERT_TRUE(model->state().is<State::Captured>());
+    ASSERT_TRUE(model->state().is<StudioState::Captured>());
     EXPECT_NE(current()->id, first->id);
     EXPECT_FALSE(QFile::exists(first->temporaryURL.toLocalFile())) << "a superseded capture loses its file";
 }

@@ -35,7 +35,7 @@ ino_t inodeOf(const QString& path)
     return status.st_ino;
 }
 
-const QByteArray xmlPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
+const QByteArray xmlPlistText = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0">
 <dict>
@@ -52,11 +52,11 @@ const QByteArray xmlPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
 TEST(StructuredFileLoad, GivesTheSortedTreeAndTheSHA256OfTheBytesRead)
 {
     TempDir dir;
-    writeFile(dir.filePath("a.plist"), xmlPlist);
+    writeFile(dir.filePath("a.plist"), xmlPlistText);
     const auto loaded = StructuredFile::loadPropertyList(fileAt(dir.filePath("a.plist")));
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->value, pairs({{"count", V::integer(3)}, {"name", V::string("Notes")}}));
-    EXPECT_EQ(loaded->fingerprint, QCryptographicHash::hash(xmlPlist, QCryptographicHash::Sha256));
+    EXPECT_EQ(loaded->fingerprint, QCryptographicHash::hash(xmlPlistText, QCryptographicHash::Sha256));
     EXPECT_EQ(loaded->fingerprint.size(), 32);
 
     writeFile(dir.filePath("lone.json"), "\"just text\"");
@@ -102,7 +102,7 @@ TEST(StructuredFileSave, APropertyListKeepsItsFormatAndIsSwappedInAtomically)
     const QString path = dir.filePath("doc.plist");
     for (const bool isXML : {true, false}) {
         writeFile(path,
-                  isXML ? xmlPlist
+                  isXML ? xmlPlistText
                         : StructuredFile::serializePropertyList(pairs({{"name", V::string("Notes")}}), false).value());
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
         const ino_t before = inodeOf(path);
@@ -191,13 +191,13 @@ TEST(StructuredFileSave, ATreeWithoutAFormOrAnUnwritableFolderFailsAndLeavesNoth
 {
     TempDir dir;
     const QString plistPath = dir.filePath("doc.plist");
-    writeFile(plistPath, xmlPlist);
+    writeFile(plistPath, xmlPlistText);
     const auto plist = StructuredFile::loadPropertyList(fileAt(plistPath));
     const auto withNull =
         StructuredFile::savePropertyList(fileAt(plistPath), plist->fingerprint, true, pairs({{"nothing", V::null()}}));
     ASSERT_FALSE(withNull.has_value());
     EXPECT_EQ(withNull.error(), E(E::ValidationFailed{"Property lists can't contain null values."}));
-    EXPECT_EQ(readFile(plistPath), xmlPlist);
+    EXPECT_EQ(readFile(plistPath), xmlPlistText);
 
     const QString jsonPath = dir.filePath("doc.json");
     writeFile(jsonPath, "[1]");

@@ -16,8 +16,8 @@
 namespace quorvel::test {
 namespace {
 
-const QString udid = demo::phone;
-const QString bundle = QStringLiteral("com.example.Notes");
+const QString pushUDID = demo::phone;
+const QString pushBundle = QStringLiteral("com.example.Notes");
 const QString payload = QStringLiteral("  {\"aps\":{\"alert\":\"Hi/there\"}}\n");
 
 // simctl push, answered as scripted; it reads the file it is handed while it runs, as simctl would.
@@ -71,8 +71,8 @@ struct SendFixture {
     bool stopWhileRunning = false;
     bool limitFileSize = false;
 
-    std::expected<void, PushError> send(const QString& text = payload, const QString& target = udid,
-                                        const QString& app = bundle)
+    std::expected<void, PushError> send(const QString& text = payload, const QString& target = pushUDID,
+                                        const QString& app = pushBundle)
     {
         PushSenderService service(push.closure());
         if (stopBeforeSending)
@@ -167,11 +167,11 @@ TEST(PushSendTest, handsSimctlThePayloadByteForByteInAPrivateFolder)
 {
     SendFixture fixture;
     const QString app = QStringLiteral(" com.example.Notes ");
-    ASSERT_TRUE(fixture.send(payload, udid, app));
+    ASSERT_TRUE(fixture.send(payload, pushUDID, app));
     ASSERT_EQ(fixture.push.calls.size(), 1u);
     const QStringList arguments = fixture.push.lastArguments();
     ASSERT_EQ(arguments.size(), 5);
-    EXPECT_EQ(arguments.mid(0, 4), QStringList({"simctl", "push", udid, app})) << "the identifier as received";
+    EXPECT_EQ(arguments.mid(0, 4), QStringList({"simctl", "push", pushUDID, app})) << "the identifier as received";
     EXPECT_EQ(QFileInfo(arguments[4]).fileName(), QStringLiteral("payload.apns"));
     EXPECT_EQ(fixture.push.fileBytes, payload.toUtf8()) << "untrimmed, not re-serialised";
     // Directly below the private root, owner-only, named with an upper-case UUID.
@@ -197,11 +197,11 @@ TEST(PushSendTest, refusesBeforeTouchingTheDiskInItsOrder)
     const std::vector<Row> rows{
         {"invalidPayloadComesFirst", "[1]", "booted", "",
          PushError::InvalidPayload{"Payload must be a JSON object containing an aps object."}},
-        {"emptyUDID", payload, "", bundle, PushError::NoSimulator{}},
-        {"bootedKeyword", payload, "booted", bundle, PushError::NoSimulator{}},
-        {"bootedCapitalisedIsLeftToSimctl", payload, "Booted", bundle, std::nullopt},
-        {"bundleOnlySpaces", payload, udid, "  \t", PushError::NoApp{}},
-        {"bundleEmpty", payload, udid, "", PushError::NoApp{}},
+        {"emptyUDID", payload, "", pushBundle, PushError::NoSimulator{}},
+        {"bootedKeyword", payload, "booted", pushBundle, PushError::NoSimulator{}},
+        {"bootedCapitalisedIsLeftToSimctl", payload, "Booted", pushBundle, std::nullopt},
+        {"bundleOnlySpaces", payload, pushUDID, "  \t", PushError::NoApp{}},
+        {"bundleEmpty", payload, pushUDID, "", PushError::NoApp{}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -225,8 +225,8 @@ TEST(PushSendTest, concurrentSendsUseFoldersOfTheirOwn)
     SendFixture fixture;
     fixture.push.reply = std::nullopt;
     PushSenderService service(fixture.push.closure());
-    auto first = service.send(payload, udid, bundle);
-    auto second = service.send(payload, udid, bundle);
+    auto first = service.send(payload, pushUDID, pushBundle);
+    auto second = service.send(payload, pushUDID, pushBundle);
     ASSERT_EQ(fixture.push.pending.size(), 2u);
     EXPECT_NE(fixture.push.pending[0]->arguments[4], fixture.push.pending[1]->arguments[4]);
     EXPECT_EQ(fixture.temporary.pushFolders().size(), 2);

@@ -87,7 +87,7 @@ TEST(WorkspaceRow, WhileOpeningOnlyOpenIsDisabledAndAProgressIndicatorShows)
 
 // MARK: the pinned card
 
-CommandEntry entry(const QString& id, const QString& title, bool destructive = false)
+CommandEntry rowEntry(const QString& id, const QString& title, bool destructive = false)
 {
     CommandEntry made;
     made.action.id = {id};
@@ -103,9 +103,9 @@ CommandEntry entry(const QString& id, const QString& title, bool destructive = f
 TEST(WorkspacePinnedCard, EachPinShowsWhetherAndWhyItCanRun)
 {
     const QList<WorkspacePinnedAction> pins{
-        {{"simulator.screenshot"}, entry("simulator.screenshot", "Take Screenshot"), "Take Screenshot", std::nullopt},
+        {{"simulator.screenshot"}, rowEntry("simulator.screenshot", "Take Screenshot"), "Take Screenshot", std::nullopt},
         {{"testing.resetAppData:x"},
-         entry("testing.resetAppData:x", "Reset App Data", true),
+         rowEntry("testing.resetAppData:x", "Reset App Data", true),
          "Reset App Data",
          std::nullopt},
         {{"app.launch:x"}, std::nullopt, "Launch x", "Select a booted Simulator."},

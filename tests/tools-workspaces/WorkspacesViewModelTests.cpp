@@ -11,7 +11,7 @@
 namespace quorvel::test {
 namespace {
 
-const QString phone = QStringLiteral("11111111-1111-4111-8111-111111111111");
+const QString modelPhone = QStringLiteral("11111111-1111-4111-8111-111111111111");
 const QString unlisted = QStringLiteral("99999999-9999-4999-8999-999999999999");
 
 // Lists one app with an empty display name on every simulator.
@@ -51,13 +51,13 @@ TEST_F(WorkspacesModelTest, DraftFromCurrentCapturesTheTarget)
     EXPECT_EQ(model.draft()->initialToolRawValue, QStringLiteral("workspaces"));
     EXPECT_TRUE(model.draft()->name.isEmpty());
 
-    environment.devices = QList<SimulatorDevice>{deviceOf(phone, "iPhone 15", false)};
-    environment.selection().selectSimulator(phone);
-    await(environment.selection().refreshApps(phone));
+    environment.devices = QList<SimulatorDevice>{deviceOf(modelPhone, "iPhone 15", false)};
+    environment.selection().selectSimulator(modelPhone);
+    await(environment.selection().refreshApps(modelPhone));
     environment.selection().selectApp("com.example.Shop");
     model.startDraftFromCurrent(environment, std::nullopt);
     EXPECT_EQ(model.draft()->simulatorPreference,
-              (WorkspaceSimulatorPreference{phone, "type.iPhone-15", "runtime.iOS-17-5", "iPhone 15"}));
+              (WorkspaceSimulatorPreference{modelPhone, "type.iPhone-15", "runtime.iOS-17-5", "iPhone 15"}));
     EXPECT_EQ(model.draft()->appReference, (WorkspaceAppReference{"com.example.Shop", "com.example.Shop"}));
     EXPECT_FALSE(model.draft()->initialToolRawValue);
     EXPECT_FALSE(model.draft()->appearancePreferenceRawValue);

@@ -21,7 +21,7 @@
 namespace quorvel::test {
 namespace {
 
-const QString phoneUDID = QStringLiteral("11111111-1111-4111-8111-111111111111");
+const QString listPhoneUDID = QStringLiteral("11111111-1111-4111-8111-111111111111");
 
 class WorkspacesListTest : public ::testing::Test {
 protected:
@@ -270,7 +270,7 @@ TEST_F(WorkspacesListTest, TheKeyboardStaysOnItsControlWhenTheListIsMadeAnew)
 
     // Any change makes the rows anew (here the device list): the keyboard stays on Second's Duplicate.
     rows()[1]->duplicateButton()->setFocus(Qt::TabFocusReason);
-    simctl.devices = {{phoneUDID, "iPhone 15", "Booted"}};
+    simctl.devices = {{listPhoneUDID, "iPhone 15", "Booted"}};
     await(environment.discovery->refresh());
     settle();
     EXPECT_TRUE(eventually([&] { return QApplication::focusWidget() == rows()[1]->duplicateButton(); },
@@ -290,12 +290,12 @@ TEST_F(WorkspacesListTest, TheKeyboardStaysOnItsControlWhenTheListIsMadeAnew)
 
 TEST_F(WorkspacesListTest, AnOpenShowsItsPlanInItsRowAndASecondOpenIsRefusedAtOnce)
 {
-    simctl.devices = {{phoneUDID, "iPhone 15", "Booted"}};
+    simctl.devices = {{listPhoneUDID, "iPhone 15", "Booted"}};
     await(environment.discovery->refresh());
     // The app list of a simulator other than the selected one is listed afresh: held here.
     simctl.deferred = {"listapps"};
     const Workspace first = Workspace::make({.name = "First",
-                                             .simulatorPreference = {.exactUDID = phoneUDID, .deviceName = "iPhone 15"},
+                                             .simulatorPreference = {.exactUDID = listPhoneUDID, .deviceName = "iPhone 15"},
                                              .appReference = WorkspaceAppReference{"com.example.Shop", "Shop"}});
     const Workspace second = Workspace::make({.name = "Second"});
     makeModel({second, first});
