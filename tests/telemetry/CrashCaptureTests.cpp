@@ -25,7 +25,7 @@ using namespace test;
 
 const QString helper = QStringLiteral(QUORVEL_CRASH_HELPER);
 
-void writeFile(const QString& path, const QByteArray& bytes)
+void writeCrashFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -101,13 +101,13 @@ TEST(CrashCaptureTest, damagedRecordsAndDocumentsAreSetAside)
     TempDir dir;
     const QString folder = dir.filePath("CrashDiagnostics");
     QDir().mkpath(folder);
-    writeFile(folder + "/a.record", "not a record");
-    writeFile(folder + "/b.record", "quorvel-crash-record 1\nidentifier x\nframe zz\n");
-    writeFile(folder + "/c.record", "");
-    writeFile(folder + "/g.record", "quorvel-crash-record 1\nsignal 11\ntime 17655840000100\n");
-    writeFile(folder + "/d.json", "{\"timeStampEnd\":\"x\",\"crashDiagnostics\":[]}");
-    writeFile(folder + "/e.json", "{\"timeStampEnd\":1765584000,\"crashDiagnostics\":[]}");
-    writeFile(folder + "/f.record", "quorvel-crash-record 1\nidentifier x\nsignal 31\ntime 1765584000.5\n");
+    writeCrashFile(folder + "/a.record", "not a record");
+    writeCrashFile(folder + "/b.record", "quorvel-crash-record 1\nidentifier x\nframe zz\n");
+    writeCrashFile(folder + "/c.record", "");
+    writeCrashFile(folder + "/g.record", "quorvel-crash-record 1\nsignal 11\ntime 17655840000100\n");
+    writeCrashFile(folder + "/d.json", "{\"timeStampEnd\":\"x\",\"crashDiagnostics\":[]}");
+    writeCrashFile(folder + "/e.json", "{\"timeStampEnd\":1765584000,\"crashDiagnostics\":[]}");
+    writeCrashFile(folder + "/f.record", "quorvel-crash-record 1\nidentifier x\nsignal 31\ntime 1765584000.5\n");
 
     const QList<CrashDiagnosticInput> inputs = CrashDiagnosticsReceiver::collect(folder);
     ASSERT_EQ(inputs.size(), 1);

@@ -72,7 +72,7 @@ unsigned mode(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777u) : 0u;
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readStoreFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -94,7 +94,7 @@ TEST_F(CrashReportLocalStoreTest, sessionMarkerTellsHowThePreviousRunEnded)
     EXPECT_EQ(store.startSession("1.4.2", "118", T), PreviousTermination::none);
     EXPECT_EQ(mode(folder), 0700u);
     EXPECT_EQ(mode(path("session.json")), 0600u);
-    EXPECT_EQ(readFile(path("session.json")),
+    EXPECT_EQ(readStoreFile(path("session.json")),
               R"({"appBuild":"118","appVersion":"1.4.2","endedCleanly":false,"startedAt":1765584000.0})");
 
     // Not ended: unexpected; ended cleanly: clean. The new marker replaces the old each time.
@@ -120,7 +120,7 @@ TEST_F(CrashReportLocalStoreTest, sessionMarkerTellsHowThePreviousRunEnded)
     EXPECT_FALSE(QFileInfo::exists(path("session.json")));
     writeStoreFile(path("session.json"), "{");
     store.markSessionEndedCleanly();
-    EXPECT_EQ(readFile(path("session.json")), "{");
+    EXPECT_EQ(readStoreFile(path("session.json")), "{");
     EXPECT_EQ(store.startSession("2", "2", T), PreviousTermination::none);
 }
 
@@ -173,7 +173,7 @@ TEST_F(CrashReportLocalStoreTest, pendingReportsAreListedByCrashDateAndDamagedFi
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("escape.json")));
 
     // The file holds every key, compact and sorted.
-    const QByteArray written = readFile(pendingPath(first.key));
+    const QByteArray written = readStoreFile(pendingPath(first.key));
     EXPECT_TRUE(written.startsWith(R"({"attempts":1,"crashDate":1765584000.0,"createdAt":1765584001.5,"disposition":"automatic","key":")"));
     EXPECT_TRUE(written.endsWith(R"(,"prompts":2})"));
 }
@@ -192,7 +192,7 @@ TEST_F(CrashReportLocalStoreTest, handledKeysAreKeptForNinetyDays)
     // markHandled prunes what is older than the limit; a missing pending file is fine.
     const QString other = QString(32, QLatin1Char('b'));
     store.markHandled(other, T.addSecs(7776001));
-    const QByteArray handled = readFile(path("handled.json"));
+    const QByteArray handled = readStoreFile(path("handled.json"));
     EXPECT_FALSE(handled.contains(r.key.toLatin1()));
     EXPECT_TRUE(handled.contains(other.toLatin1()));
 
@@ -200,7 +200,7 @@ TEST_F(CrashReportLocalStoreTest, handledKeysAreKeptForNinetyDays)
     writeStoreFile(path("handled.json"), "[");
     EXPECT_FALSE(store.isHandled(other, T));
     store.markHandled(r.key, T);
-    EXPECT_EQ(readFile(path("handled.json")), "{\"" + r.key.toLatin1() + "\":1765584000.0}");
+    EXPECT_EQ(readStoreFile(path("handled.json")), "{\"" + r.key.toLatin1() + "\":1765584000.0}");
 }
 
 TEST_F(CrashReportLocalStoreTest, whatStandsInAFilesPlaceIsNeitherWaitedOnNorReadPastTheLimit)
