@@ -272,6 +272,14 @@ void check(QAccessibleInterface* node, QStringList& faults)
                     + QStringLiteral(", which tells a screen reader nothing while it is off");
         }
     }
+    // A cell of a table is read with its column's name: a value alone says nothing of what it is.
+    if (QAccessibleTableCellInterface* cell = role == QAccessible::Cell ? node->tableCellInterface() : nullptr)
+        for (QAccessibleInterface* header : cell->columnHeaderCells()) {
+            const QString column = comparable(header->text(QAccessible::Name));
+            if (!column.isEmpty() && !header->state().invisible && !reads(comparable(readable(node)), column))
+                faults << describe(node) + QStringLiteral(": a cell read without its column's name \"") + column
+                        + QStringLiteral("\"");
+        }
     // A picker reads what it sets and what it shows chosen, the one apart from the other.
     const QString choice = shownChoice(widget);
     if (!choice.isEmpty()) {
