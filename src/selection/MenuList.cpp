@@ -3,6 +3,7 @@
 #include "ui-kit/AccessibleControls.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QStyle>
@@ -89,6 +90,15 @@ void MenuList::fit(const QWidget* near)
 QSize MenuList::sizeHint() const
 {
     return minimumSize();
+}
+
+void MenuList::keyPressEvent(QKeyEvent* event)
+{
+    QListView::keyPressEvent(event);
+    // The list leaves Return to what holds it: the menu, closed by the choice by then, would make its
+    // first entry (this list's) current again, and a screen reader would hear it after the picker.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        event->accept();
 }
 
 bool MenuList::viewportEvent(QEvent* event)

@@ -30,6 +30,8 @@ signals:
 protected:
     // A row's tool tip shows only where its text is shortened.
     bool viewportEvent(QEvent* event) override;
+    // Return and Enter choose the current row and end there.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QMenu* m_menu;

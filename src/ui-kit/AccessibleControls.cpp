@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvel {
 namespace {
@@ -462,6 +464,40 @@ public:
     }
 };
 
+// A menu takes the keyboard without taking it from the control that opened it, which keeps the
+// focus throughout: once the menu closes (Escape, or an entry chosen) Qt gives that control its
+// focus back without telling assistive technology, which is left on the menu. The control is told
+// as focused again. (A pop-up with a focused part of its own, a combo box's list, moves the focus
+// and back, and Qt tells of that itself.)
+class FocusAfterPopup : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::FocusOut && type != QEvent::FocusIn) || !watched->isWidgetType()
+            || static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            return false;
+        auto* control = static_cast<QWidget*>(watched);
+        // Told so only while the control keeps the focus: a pop-up that takes the focus moves it.
+        if (control != QApplication::focusWidget()) {
+            m_keptUnder = nullptr;
+            return false;
+        }
+        if (type == QEvent::FocusOut) {
+            m_keptUnder = control;
+        } else if (std::exchange(m_keptUnder, nullptr) == control) {
+            QAccessibleEvent focus(control, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_keptUnder;
+};
+
 // Qt's own file chooser, whoever made it, read with its pickers named once it shows.
 class FileChooserReader : public QObject {
 public:
@@ -606,6 +642,11 @@ void installAccessibleControls()
     if (!namer && qApp) {
         namer = new ComboListNamer(qApp);
         qApp->installEventFilter(namer);
+    }
+    static QPointer<FocusAfterPopup> afterPopups;
+    if (!afterPopups && qApp) {
+        afterPopups = new FocusAfterPopup(qApp);
+        qApp->installEventFilter(afterPopups);
     }
     static QPointer<FileChooserReader> choosers;
     if (!choosers && qApp) {

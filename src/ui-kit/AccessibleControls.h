@@ -28,7 +28,8 @@ namespace quorvel {
 //   names it after the entry it shows), and the list it opens after it too; the entry a combo box
 //   shows is its description and its text, which the AT-SPI bridge hands over, and a label named
 //   apart from what it shows (a statistic by its caption) reads what it shows as its description;
-// - a file chooser of Qt's own, whoever made it, names its pickers once it shows (FileChooser).
+// - a file chooser of Qt's own, whoever made it, names its pickers once it shows (FileChooser);
+// - a control that kept the keyboard under a menu is told as focused again once the menu closes.
 // Idempotent; Theme::useForApplication installs it, and the pieces that rely on it install it too.
 void installAccessibleControls();
 

@@ -96,8 +96,12 @@ public:
         switch (m_part) {
         case GridPart::cell: {
             const QModelIndex cell = index();
-            if (kind == QAccessible::Description)
-                return cell.data(Qt::AccessibleDescriptionRole).toString();
+            if (kind == QAccessible::Description) {
+                // A value alone says nothing of what it is: the cell is read with its column's name.
+                const QString own = cell.data(Qt::AccessibleDescriptionRole).toString();
+                const QString column = shownColumnName();
+                return column.isEmpty() ? own : own.isEmpty() ? column : column + QStringLiteral(", ") + own;
+            }
             if (kind != QAccessible::Name)
                 return {};
             const QString name = cell.data(Qt::AccessibleTextRole).toString();
@@ -211,6 +215,16 @@ public:
     QAccessibleInterface* table() const override { return parent(); }
 
 private:
+    // The name of the cell's column as its shown header gives it; none where no header shows (a
+    // list's, or a tree's hidden one).
+    QString shownColumnName() const
+    {
+        const QHeaderView* top = columnHeader(m_grid);
+        if (!top || top->isHidden() || qobject_cast<const QListView*>(m_grid.data()))
+            return {};
+        return m_grid->model()->headerData(m_column, Qt::Horizontal).toString();
+    }
+
     QPointer<QAbstractItemView> m_grid;
     GridPart m_part;
     int m_row;

@@ -3,6 +3,7 @@
 #include "ui-kit/RowFocusMark.h"
 #include "ui-kit/Theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusFrame>
@@ -16,6 +17,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorvel {
 
@@ -36,6 +38,13 @@ public:
             // Around the label, where the style would put its own mark.
             if (widget->hasFocus())
                 ring(painter, QRectF(option->rect).adjusted(-2, -1, 2, 1), 3, option->palette, {});
+            return;
+        }
+        if (element == PE_FrameFocusRect && leavesRoomForARing(widget)) {
+            // A button drawn by a style sheet asks for the style's faint mark around its title: the
+            // ring along its edge instead, as on every other button.
+            if (widget->hasFocus())
+                ring(painter, QRectF(widget->rect()), 4, option->palette, {});
             return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -103,6 +112,23 @@ public:
     }
 
 private:
+    // A button whose title lies clear of its edge by a ring's width, as its style sheet's border and
+    // padding place it: a ring along the edge would cross the letters of one drawn edge to edge.
+    static bool leavesRoomForARing(const QWidget* widget)
+    {
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        if (!button)
+            return false;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect title = button->style()->subElementRect(SE_PushButtonContents, &option, button);
+        const QRect edge = button->rect();
+        const int room = int(std::ceil(FocusRing::width));
+        return title.left() - edge.left() >= room && edge.right() - title.right() >= room
+            && title.top() - edge.top() >= room && edge.bottom() - title.bottom() >= room;
+    }
+
     // A busy control keeps the keyboard while its work runs, disabled: it shows the ring too.
     static bool focused(const QStyleOption* option) { return option->state & State_HasFocus; }
 

@@ -6,7 +6,9 @@
 #include "ui-kit/TextRoom.h"
 #include "ui-kit/WrappingLabel.h"
 
+#include <QActionGroup>
 #include <QFrame>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -178,6 +180,40 @@ QAction* addNameEntry(QMenu* menu, const QString& name)
         menu->setToolTipsVisible(true);
     }
     return entry;
+}
+
+void markChosenEntry(QAction* entry, bool chosen)
+{
+    static const char* const checkmarkColours = "quorvel.checkmarkColours";
+    entry->setProperty("symbolName", chosen ? QVariant(QStringLiteral("checkmark")) : QVariant());
+    if (!chosen) {
+        entry->setActionGroup(nullptr);
+        entry->setCheckable(false);
+        entry->setIcon(QIcon());
+        return;
+    }
+    // Alone in an exclusive group: a plain checkable entry would uncheck itself when chosen again.
+    auto* group = entry->findChild<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!group)
+        group = new QActionGroup(entry);
+    entry->setCheckable(true);
+    entry->setActionGroup(group);
+    entry->setChecked(true);
+    for (QObject* each : entry->associatedObjects()) {
+        auto* menu = qobject_cast<QMenu*>(each);
+        if (!menu)
+            continue;
+        entry->setIcon(SymbolTable::menuCheckmark(menu->palette()));
+        // The menu's colours are known once it shows.
+        if (!menu->property(checkmarkColours).toBool()) {
+            menu->setProperty(checkmarkColours, true);
+            QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
+                for (QAction* action : menu->actions())
+                    if (action->isChecked() && action->property("symbolName").toString() == QLatin1String("checkmark"))
+                        action->setIcon(SymbolTable::menuCheckmark(menu->palette()));
+            });
+        }
+    }
 }
 
 QToolButton* disclosure(const QString& title, const QFont& font, QWidget* parent)

@@ -80,6 +80,10 @@ QToolButton* disclosure(const QString& title, const QFont& font, QWidget* parent
 // A menu entry that names something (a profile, a scheme, a file): a long name is shortened in the
 // middle, so that the menu stays as narrow as a panel, and shows whole in the entry's tool tip.
 QAction* addNameEntry(QMenu* menu, const QString& name);
+// Shows a menu's entry as the one chosen, or no longer so: the checkmark beside it, read as checked
+// by a screen reader, and the entry the menu opens on. Choosing it again leaves it chosen. For an
+// entry already in its menu.
+void markChosenEntry(QAction* entry, bool chosen = true);
 
 } // namespace PanelPieces
 } // namespace quorvel

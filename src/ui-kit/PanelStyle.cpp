@@ -195,13 +195,20 @@ public:
         if (element == CE_MenuItem) {
             const auto* menu = qobject_cast<const QMenu*>(widget);
             const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-            // Red on the panel's menu; a chosen entry keeps its text on the selection, a disabled one
-            // the dimmed text of every disabled entry.
-            if (menu && item && (item->state & State_Enabled) && !(item->state & State_Selected)
-                && isDestructive(menu->actionAt(item->rect.center()))) {
-                QStyleOptionMenuItem red = *item;
-                setInk(red.palette, destructiveInk(item->palette));
-                QProxyStyle::drawControl(element, &red, painter, widget);
+            if (menu && item) {
+                QStyleOptionMenuItem drawn = *item;
+                // An entry shown chosen by its checkmark symbol shows nothing else: the base style
+                // would add its radio dot or a pressed frame behind the symbol.
+                if (drawn.checkType != QStyleOptionMenuItem::NotCheckable && !drawn.icon.isNull()) {
+                    drawn.checkType = QStyleOptionMenuItem::NotCheckable;
+                    drawn.checked = false;
+                }
+                // Red on the panel's menu; a chosen entry keeps its text on the selection, a
+                // disabled one the dimmed text of every disabled entry.
+                if ((item->state & State_Enabled) && !(item->state & State_Selected)
+                    && isDestructive(menu->actionAt(item->rect.center())))
+                    setInk(drawn.palette, destructiveInk(item->palette));
+                QProxyStyle::drawControl(element, &drawn, painter, widget);
                 return;
             }
         }

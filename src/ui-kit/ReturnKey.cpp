@@ -3,6 +3,7 @@
 #include "ui-kit/PanelStyle.h"
 
 #include <QAbstractButton>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -67,6 +68,17 @@ QAction* firstEntry(const QMenu* menu)
     return nullptr;
 }
 
+// The entry a menu shows chosen of its set (checked in an exclusive group), if any; an option that
+// is on by itself is no choice.
+QAction* chosenEntry(const QMenu* menu)
+{
+    for (QAction* action : menu->actions())
+        if (action->isVisible() && action->isEnabled() && action->isChecked() && action->actionGroup()
+            && action->actionGroup()->isExclusive())
+            return action;
+    return nullptr;
+}
+
 class Presser : public QObject {
 public:
     using QObject::QObject;
@@ -78,12 +90,15 @@ public:
             m_byKeyboard = false;
         else if (type == QEvent::KeyPress)
             m_byKeyboard = true;
-        else if (type == QEvent::Show && m_byKeyboard)
-            // A menu opened from the keyboard shows its first entry highlighted, as the desktop's
-            // do, so that Return chooses it rather than only highlighting it.
+        else if (type == QEvent::Show)
+            // A menu opens on the entry it shows chosen, however it is opened, so that a screen
+            // reader starts on the choice in use. One opened from the keyboard with none chosen
+            // shows its first entry highlighted, as the desktop's do, so that Return chooses it
+            // rather than only highlighting it.
             if (auto* menu = qobject_cast<QMenu*>(watched); menu && !menu->activeAction())
-                if (QAction* first = firstEntry(menu))
-                    menu->setActiveAction(first);
+                if (QAction* entry = chosenEntry(menu); entry || m_byKeyboard)
+                    if (QAction* start = entry ? entry : firstEntry(menu))
+                        menu->setActiveAction(start);
         if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);

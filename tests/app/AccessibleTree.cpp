@@ -259,23 +259,34 @@ void check(QAccessibleInterface* node, QStringList& faults)
     }
     // Qt's AT-SPI bridge leaves out the "checkable" state: a control that can be checked tells so
     // while it is off only by the role of a check box or a radio button, and a row by what it reads.
+    // (A menu's chosen entry is checkable only while it is the one chosen: never off.)
     if (state.checkable && !(widget && widget->property("quorvel.accessibleRole").isValid())) {
         if (role == QAccessible::ListItem || role == QAccessible::TreeItem) {
             const QString said = state.checked ? QStringLiteral("On") : QStringLiteral("Off");
             if (!wordsOf(readBesideName(node)).contains(said))
                 faults << describe(node) + QStringLiteral(": holds a switch, but does not read it as \"") + said
                         + u'"';
-        } else if (role != QAccessible::CheckBox && role != QAccessible::RadioButton) {
+        } else if (role != QAccessible::CheckBox && role != QAccessible::RadioButton
+                   && !(role == QAccessible::MenuItem && state.checked)) {
             faults << describe(node) + QStringLiteral(": can be checked, but reads as ") + roleName(role)
                     + QStringLiteral(", which tells a screen reader nothing while it is off");
         }
     }
+    // A cell of a table is read with its column's name: a value alone says nothing of what it is.
+    if (QAccessibleTableCellInterface* cell = role == QAccessible::Cell ? node->tableCellInterface() : nullptr)
+        for (QAccessibleInterface* header : cell->columnHeaderCells()) {
+            const QString column = comparable(header->text(QAccessible::Name));
+            if (!column.isEmpty() && !header->state().invisible && !reads(comparable(readable(node)), column))
+                faults << describe(node) + QStringLiteral(": a cell read without its column's name \"") + column
+                        + QStringLiteral("\"");
+        }
     // A picker reads what it sets and what it shows chosen, the one apart from the other.
     const QString choice = shownChoice(widget);
     if (!choice.isEmpty()) {
         if (comparable(name) == comparable(choice))
             faults << describe(node) + QStringLiteral(": named after the entry it shows, not what it sets");
-        else if (!reads(comparable(readable(node)), comparable(choice)))
+        // Read aloud, a letter's case says nothing.
+        else if (!reads(comparable(readable(node)).toCaseFolded(), comparable(choice).toCaseFolded()))
             faults << describe(node) + QStringLiteral(": shows \"") + choice
                     + QStringLiteral("\" chosen, but a screen reader hears only \"") + comparable(readable(node))
                     + u'"';
@@ -638,6 +649,32 @@ bool act(QWidget* control, const QString& action)
     return true;
 }
 
+// A menu reads each entry it shows checked (a choice's checkmark, an option that is on) as checked,
+// and opens on the one it shows chosen of its set, so that a screen reader starts on the choice in use.
+QStringList chosenEntryFaults(QMenu& menu, const QString& opened)
+{
+    QStringList found;
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&menu);
+    const QList<QAction*> entries = menu.actions();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QAction* entry = entries[i];
+        const bool choice = entry->property("symbolName").toString() == QLatin1String("checkmark")
+            || (entry->isChecked() && entry->actionGroup() && entry->actionGroup()->isExclusive());
+        if (!choice && !entry->isChecked())
+            continue;
+        QAccessibleInterface* item = read ? read->child(int(i)) : nullptr;
+        const QString what = opened + QStringLiteral(" shows \"") + entry->text().remove(u'&') + u'"';
+        if (!item || !item->state().checked)
+            found << what + QStringLiteral(" checked, but reads it as ") + describe(item)
+                    + QStringLiteral(", unchecked");
+        if (choice && menu.activeAction() != entry)
+            found << what + QStringLiteral(" chosen, but opens on ")
+                    + (menu.activeAction() ? u'"' + menu.activeAction()->text().remove(u'&') + u'"'
+                                           : QStringLiteral("no entry"));
+    }
+    return found;
+}
+
 } // namespace
 
 QStringList actionFaults(QWidget& window)
@@ -670,6 +707,10 @@ QStringList actionFaults(QWidget& window)
             // An open list is read as a screen reader meets it, in its own window: named, as are
             // its entries.
             const auto readList = [&](QWidget& popup) {
+                if (auto* menu = qobject_cast<QMenu*>(&popup)) {
+                    found << chosenEntryFaults(*menu, what + QStringLiteral(": ") + action);
+                    return;
+                }
                 if (action != press || !qobject_cast<QComboBox*>(control.data()))
                     return;
                 walk(QAccessible::queryAccessibleInterface(&popup), [&](QAccessibleInterface* node) {

@@ -29,7 +29,8 @@ QStringList unsafeNames(QWidget& window);
 // Does what a screen reader does with the window's controls that it can undo: Press and ShowMenu on
 // every button with a menu and every combo box must open it (it is closed again), Toggle on every
 // checkable control that is no choice of a set must flip what it shows and reads (and is done
-// again, to flip it back). Each fault in one line, naming the control and the action.
+// again, to flip it back); a menu must read the entries it shows checked as checked, and open on the
+// one it shows chosen of its set. Each fault in one line, naming the control and the action.
 QStringList actionFaults(QWidget& window);
 
 // Hands the keyboard to each of the window's Tab stops in turn, as Tab does, and reads what a

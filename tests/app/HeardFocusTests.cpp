@@ -10,6 +10,8 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 
 #ifdef QUORVEL_STANDIN_XCRUN
 
@@ -65,6 +67,22 @@ void chooseDemoBundle(PanelActions& t)
     name->setText(bundle);
 }
 
+// Space on a target picker, Down to the next row of its list and Return: the next simulator or app
+// is chosen, and the keyboard is back on the picker.
+std::function<void(PanelActions&)> nextChosenFrom(const QString& picker)
+{
+    return [picker](PanelActions& t) {
+        ASSERT_TRUE(t.focusControl(picker));
+        QTimer::singleShot(0, t.panel(), [] {
+            ASSERT_TRUE(qobject_cast<QMenu*>(QApplication::activePopupWidget())) << "no menu opened";
+            press(Qt::Key_Down);
+            press(Qt::Key_Return);
+        });
+        press(Qt::Key_Space);
+        ASSERT_TRUE(quietAnd([] { return !QApplication::activePopupWidget(); }, "the menu to close"));
+    };
+}
+
 std::vector<HeardCase> heardCases()
 {
     return {
@@ -114,6 +132,11 @@ std::vector<HeardCase> heardCases()
                  press(Qt::Key_Right);
              },
          .keyboard = QStringLiteral("Route")},
+        // A choice from a target picker's list: the picker is heard last, with its new value.
+        {.name = "filesSimulatorChosenFromItsPicker", .act = nextChosenFrom(QStringLiteral("Target simulator")),
+         .keyboard = QStringLiteral("Target simulator")},
+        {.name = "filesAppChosenFromItsPicker", .act = nextChosenFrom(QStringLiteral("Target app")),
+         .keyboard = QStringLiteral("Target app")},
         // Opened with the keyboard, its first stop is the toolbar style's chosen segment.
         {.name = "settingsOpened", .tool = EdgeTool::settings, .keyboard = QStringLiteral("Split Island")},
     };

@@ -893,11 +893,13 @@ std::vector<LookCase> accessibleTreeCases()
                         && panel.findChild<AutoCaptureStatusView*>()
                         && panel.findChild<AutoCaptureStatusView*>()->isVisible());
          }});
-    // The profile the menu button shows, the last case: the suite's demo keeps it.
+    // The profile the menu button shows, the last case: the suite's demo keeps it. The second of
+    // two, so that its menu opening on the first entry is told apart from opening on the chosen.
     cases.push_back({"quickInputWithAProfile", EdgeTool::quickInput, [](QWidget&, AppEnvironment& environment) {
                          QuickInputViewModel& model = environment.quickInput();
+                         const QuickInputProfile other{QUuid::createUuid(), QStringLiteral("Signup tester"), {}};
                          const QuickInputProfile profile{QUuid::createUuid(), QStringLiteral("Checkout tester"), {}};
-                         model.setProfiles({profile});
+                         model.setProfiles({other, profile});
                          model.setSelectedProfileID(profile.id);
                      }});
     return cases;

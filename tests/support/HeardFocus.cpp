@@ -84,8 +84,10 @@ QAccessibleInterface* keyboardHolder()
 HeardFocus::HeardFocus()
 {
     EXPECT_EQ(recording, nullptr) << "one focus recording at a time";
-    EXPECT_EQ(QGuiApplication::platformName(), QLatin1String("offscreen"))
-        << "only the offscreen platform's accessibility is turned on here";
+    // On X the bridge turns accessibility on, as under a screen reader: the recording hears in its place.
+    EXPECT_TRUE(QGuiApplication::platformName() == QLatin1String("offscreen")
+                || QGuiApplication::platformName() == QLatin1String("xcb"))
+        << "only the offscreen and the X platforms' accessibility is turned on here";
     recording = this;
     m_wasActive = QAccessible::isActive();
     setAccessibilityActive(true);

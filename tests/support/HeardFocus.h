@@ -11,7 +11,8 @@
 namespace quorvel::test {
 
 // Turns Qt's accessibility on while it lives, as a screen reader does, on the offscreen platform
-// (which has no bridge of its own to turn it on), and records what is heard as focused. One at a time.
+// (which has no bridge of its own to turn it on), or on X once its bridge has turned it on (the
+// recording hears in the bridge's place), and records what is heard as focused. One at a time.
 class HeardFocus {
 public:
     HeardFocus();

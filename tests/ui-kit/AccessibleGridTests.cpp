@@ -29,6 +29,8 @@ struct GridCase {
     // Where the view's focus events place the cell of row 1, column 1 (the first of a list): after
     // a table's header row and its row headers' column, after a tree's header row.
     int placeOfSecondCell;
+    // What the cell reads beside its value: its column's name, where a header names the column.
+    const char* secondCellDescription;
 };
 
 void PrintTo(const GridCase& c, std::ostream* out)
@@ -73,6 +75,7 @@ TEST_P(AccessibleGridTest, readsEachCellWhereTheViewNumbersItAndFocusedOnlyWithT
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->role(), c.cellRole);
     EXPECT_EQ(cell->text(QAccessible::Name), second.data().toString());
+    EXPECT_EQ(cell->text(QAccessible::Description), QString::fromUtf8(c.secondCellDescription));
     EXPECT_EQ(read->indexOfChild(cell), c.placeOfSecondCell);
     if (QAccessibleTableInterface* table = read->tableInterface(); table && !list) {
         EXPECT_EQ(table->cellAt(1, 1), cell);
@@ -106,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"table", [](QWidget& parent) { return new QTableView(&parent); }, QAccessible::Table,
                  QAccessible::Cell,
                  // The corner, "First", "Second"; the first row's header, "a1", "a2"; the second's, "b1", "b2".
-                 8},
+                 8, "Second"},
         GridCase{"flatTree",
                  [](QWidget& parent) {
                      auto* tree = new QTreeView(&parent);
@@ -116,9 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  QAccessible::Table, QAccessible::Cell,
                  // "First", "Second"; "a1", "a2"; "b1", "b2".
-                 5},
+                 5, "Second"},
         GridCase{"list", [](QWidget& parent) { return new QListView(&parent); }, QAccessible::List,
-                 QAccessible::ListItem, 0}),
+                 QAccessible::ListItem, 0, ""}),
     [](const ::testing::TestParamInfo<GridCase>& info) { return info.param.name; });
 
 } // namespace

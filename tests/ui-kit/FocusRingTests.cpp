@@ -52,6 +52,21 @@ TEST_F(FocusRingTest, everyKindOfControlShowsARingAtThreeToOne)
             return button;
         };
     };
+    // A filter that is on or off, a chip drawn by a style sheet as a list's filters are.
+    const auto chip = [](bool on) {
+        return [on](QWidget* panel) {
+            auto* button = new QPushButton(QStringLiteral("Error"), panel);
+            button->setFont(Theme::systemFont(9));
+            button->setCheckable(true);
+            button->setChecked(on);
+            const QColor tint = on ? panel->palette().color(QPalette::Link) : QColor(Qt::gray);
+            const QColor edge = Theme::withOpacity(tint, 0.6);
+            button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 4px;"
+                                                 " padding: 1px 6px; }")
+                                      .arg(tint.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
+            return button;
+        };
+    };
     const std::vector<Row> table{
         {"icon-only button",
          [](QWidget* panel) {
@@ -84,6 +99,8 @@ TEST_F(FocusRingTest, everyKindOfControlShowsARingAtThreeToOne)
                                             {}, panel);
          }},
         {"plain push button", [](QWidget* panel) { return new QPushButton(QStringLiteral("Install App"), panel); }},
+        {"filter chip on", chip(true)},
+        {"filter chip off", chip(false)},
         // Drawn by style sheets, which leave out the style's ring.
         {"folded note's title",
          [](QWidget* panel) { return PanelPieces::disclosure(QStringLiteral("How Reset works"), {}, panel); }},

@@ -6,6 +6,7 @@
 
 #include "RunEventsUntil.h"
 
+#include "ui-kit/PanelPieces.h"
 #include "ui-kit/PanelStyle.h"
 #include "ui-kit/Theme.h"
 
@@ -16,6 +17,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QAccessible>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -189,6 +191,24 @@ TEST(ReturnKeyAlert, returnPressesTheAlertsFocusedButton)
 } // namespace quorvel
 
 namespace quorvel {
+namespace {
+
+// Once the menu next shows: the entry it highlights, then `inside` done in it, and the menu closed.
+void lookAtMenuOnNextShow(QMenu& menu, QAction*& highlighted, const std::function<void()>& inside)
+{
+    QObject::connect(
+        &menu, &QMenu::aboutToShow, &menu,
+        [&menu, &highlighted, inside] {
+            QTimer::singleShot(0, &menu, [&menu, &highlighted, inside] {
+                highlighted = menu.activeAction();
+                inside();
+                menu.close();
+            });
+        },
+        Qt::SingleShotConnection);
+}
+
+} // namespace
 
 // A menu opened with Space on its button shows its first entry highlighted, and Return chooses it
 // there (not the editor's Return shortcut around the button); a menu opened with the pointer
@@ -213,15 +233,7 @@ TEST(ReturnKeyMenu, aMenuOpenedFromTheKeyboardChoosesItsFirstEntryOnReturn)
     ASSERT_TRUE(test::eventually([&] { return editor.isActiveWindow(); }, "the window in front"));
 
     QAction* highlighted = nullptr;
-    const auto answer = [&](std::function<void()> inside) {
-        QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&, inside] {
-            QTimer::singleShot(0, &menu, [&, inside] {
-                highlighted = menu.activeAction();
-                inside();
-                menu.close();
-            });
-        }, Qt::SingleShotConnection);
-    };
+    const auto answer = [&](std::function<void()> inside) { lookAtMenuOnNextShow(menu, highlighted, inside); };
     answer([&] { QTest::keyClick(&menu, Qt::Key_Return); });
     button->setFocus(Qt::TabFocusReason);
     QTest::keyClick(button, Qt::Key_Space);
@@ -243,6 +255,63 @@ TEST(ReturnKeyMenu, aMenuOpenedFromTheKeyboardChoosesItsFirstEntryOnReturn)
     QTest::keyClick(button, Qt::Key_Space);
     QCoreApplication::processEvents();
     EXPECT_EQ(highlighted, menu.actions().value(1)) << "a menu that starts with an entry that deletes";
+}
+
+// A menu that shows one entry chosen opens on it, from the keyboard and with the pointer, reads it
+// as checked (and no other), and keeps it chosen when it is chosen again.
+TEST(ReturnKeyMenu, aMenuOpensOnTheEntryItShowsChosenAndReadsItChecked)
+{
+    Theme::useForApplication();
+    QWidget panel;
+    auto* row = new QHBoxLayout(&panel);
+    auto* button = new QToolButton(&panel);
+    button->setText(QStringLiteral("Profile"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    row->addWidget(button);
+    QMenu menu(button);
+    for (const QString& title : {QStringLiteral("Signup tester"), QStringLiteral("Checkout tester")})
+        PanelPieces::addNameEntry(&menu, title);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("New Profile"));
+    QAction* chosen = menu.actions().value(1);
+    PanelPieces::markChosenEntry(chosen);
+    button->setMenu(&menu);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(test::eventually([&] { return panel.isActiveWindow(); }, "the window in front"));
+
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&menu);
+    ASSERT_NE(read, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface* entry = read->child(i);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(bool(entry->state().checked), i == 1) << entry->text(QAccessible::Name).toStdString();
+    }
+
+    QAction* highlighted = nullptr;
+    const auto look = [&](std::function<void()> inside) { lookAtMenuOnNextShow(menu, highlighted, inside); };
+    look([&] { QTest::keyClick(&menu, Qt::Key_Return); });
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(highlighted, chosen) << "opened from the keyboard";
+    EXPECT_TRUE(chosen->isChecked()) << "chosen again";
+
+    look([] {});
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(highlighted, chosen) << "opened with the pointer";
+
+    // Another entry chosen in its place: the menu opens there, and the first reads unchecked.
+    PanelPieces::markChosenEntry(chosen, false);
+    PanelPieces::markChosenEntry(menu.actions().value(0));
+    EXPECT_FALSE(read->child(1)->state().checked);
+    EXPECT_TRUE(read->child(0)->state().checked);
+    look([] {});
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(highlighted, menu.actions().value(0));
 }
 
 } // namespace quorvel

@@ -360,17 +360,16 @@ void AppDataResetView::renderTarget()
 void AppDataResetView::rebuildSourceMenu()
 {
     m_sourceMenu->clear();
-    const QIcon check = SymbolTable::menuCheckmark(m_sourceMenu->palette());
     const bool fromChosen = m_model.reinstallFromChosenApp();
     const std::optional<ChosenInstallSource>& chosen = m_model.chosenSource();
     QAction* installed = m_sourceMenu->addAction(QStringLiteral("Installed build"));
     if (!fromChosen)
-        installed->setIcon(check);
+        PanelPieces::markChosenEntry(installed);
     connect(installed, &QAction::triggered, this, [this] { m_model.clearChosenApp(); });
     QAction* choose = nullptr;
     if (fromChosen && chosen) {
         choose = PanelPieces::addNameEntry(m_sourceMenu, QStringLiteral("Chosen .app: ") + lastPathComponent(chosen->url));
-        choose->setIcon(check);
+        PanelPieces::markChosenEntry(choose);
     } else {
         choose = m_sourceMenu->addAction(QStringLiteral("Choose .app") + QChar(0x2026));
     }

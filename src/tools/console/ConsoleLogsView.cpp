@@ -493,10 +493,9 @@ void ConsoleLogsView::renderAppFilter()
     m_appFilter->setAccessibleName(QStringLiteral("App: ") + filterTitle);
 
     m_appFilterMenu->clear();
-    const QIcon checkmark = SymbolTable::menuCheckmark(m_appFilterMenu->palette());
     QAction* all = m_appFilterMenu->addAction(QStringLiteral("All Simulator Logs"));
     if (!app)
-        all->setIcon(checkmark);
+        PanelPieces::markChosenEntry(all);
     connect(all, &QAction::triggered, this, [this] { m_model.setSelectedAppFilterBundleID(std::nullopt); });
     const QList<SimulatorApp> apps = m_model.appDiscovery().visibleApps();
     if (apps.isEmpty())
@@ -505,7 +504,7 @@ void ConsoleLogsView::renderAppFilter()
     for (const SimulatorApp& candidate : apps) {
         QAction* item = PanelPieces::addNameEntry(m_appFilterMenu, shownName(candidate.label()));
         if (candidate.bundleIdentifier == m_model.selectedAppFilterBundleID())
-            item->setIcon(checkmark);
+            PanelPieces::markChosenEntry(item);
         connect(item, &QAction::triggered, this,
                 [this, bundle = candidate.bundleIdentifier] { m_model.setSelectedAppFilterBundleID(bundle); });
     }

@@ -502,23 +502,14 @@ void DeepLinkLauncherView::renderSchemeMenu(QWidget* content, const QList<Declar
     m_schemeMenuButton->setMinimumHeight(row->sizeHint().height());
 
     m_schemeMenu = new QMenu(m_schemeMenuButton);
-    QAction* checked = nullptr;
     for (const DeclaredURLScheme& scheme : schemes) {
         QString text = shownName(scheme.scheme).replace(u'&', QStringLiteral("&&"));
         if (scheme.isWebScheme())
             text += QStringLiteral("  (web scheme)");
         QAction* item = PanelPieces::addNameEntry(m_schemeMenu, text);
-        if (selected && scheme == *selected) {
-            checked = item;
-            item->setIcon(SymbolTable::menuCheckmark(m_schemeMenu->palette()));
-            item->setProperty("symbolName", QStringLiteral("checkmark"));
-        }
+        if (selected && scheme == *selected)
+            PanelPieces::markChosenEntry(item);
         connect(item, &QAction::triggered, this, [this, scheme] { m_model.selectScheme(scheme); });
-    }
-    if (checked) {
-        // The menu's colours are known once it shows.
-        connect(m_schemeMenu, &QMenu::aboutToShow, checked,
-                [menu = m_schemeMenu, checked] { checked->setIcon(SymbolTable::menuCheckmark(menu->palette())); });
     }
     m_schemeMenuButton->setMenu(m_schemeMenu);
     column->addWidget(m_schemeMenuButton);

@@ -227,7 +227,9 @@ QString FileActionPicker::labelTitle() const
 void FileActionPicker::render()
 {
     m_title->setText(labelTitle());
-    m_menuButton->setAccessibleName(labelTitle());
+    // Named after what it sets, reading the action it shows chosen, as the target pickers do.
+    m_menuButton->setAccessibleName(QStringLiteral("Delivery action"));
+    m_menuButton->setAccessibleDescription(labelTitle());
     m_explanation->setText(FileBridgeActions::explanation(m_model.selectedAction()));
     m_reveal->setVisible(FileBridgeActions::isAppSandbox(m_model.selectedAction()));
     m_reveal->setEnabled(m_model.canRevealDestination());
@@ -255,10 +257,9 @@ void FileActionPicker::markSelectedEntry()
 {
     // The entries stay; one of them may be the very action whose choice brought us here.
     const QString selected = FileBridgeActions::rawValue(m_model.selectedAction());
-    const QIcon checkmark = SymbolTable::menuCheckmark(m_menu->palette());
     for (QAction* entry : m_menu->actions())
         if (!entry->isSeparator())
-            entry->setIcon(entry->property("rawValue").toString() == selected ? checkmark : QIcon());
+            PanelPieces::markChosenEntry(entry, entry->property("rawValue").toString() == selected);
 }
 
 // MARK: panel

@@ -445,13 +445,8 @@ QWidget* QuickInputView::makeProfileRow(QWidget* parent)
     m_profileMenu = new QMenu(m_profileMenuButton);
     for (const QuickInputProfile& profile : m_model.profiles()) {
         QAction* item = PanelPieces::addNameEntry(m_profileMenu, profile.name);
-        if (profile.id == m_model.selectedProfileID()) {
-            item->setIcon(SymbolTable::menuCheckmark(m_profileMenu->palette()));
-            item->setProperty("symbolName", QStringLiteral("checkmark"));
-            // The menu's colours are known once it shows.
-            connect(m_profileMenu, &QMenu::aboutToShow, item,
-                    [menu = m_profileMenu, item] { item->setIcon(SymbolTable::menuCheckmark(menu->palette())); });
-        }
+        if (profile.id == m_model.selectedProfileID())
+            PanelPieces::markChosenEntry(item);
         connect(item, &QAction::triggered, this, [this, id = profile.id] { m_model.selectProfile(id); });
     }
     m_profileMenu->addSeparator();
