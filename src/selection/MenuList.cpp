@@ -106,3 +106,5 @@ bool MenuList::viewportEvent(QEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_MenuList.cpp"

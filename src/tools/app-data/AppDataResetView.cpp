@@ -607,3 +607,5 @@ void AppDataResetView::bundleIdentifierChanged()
 }
 
 } // namespace quorvel
+
+#include "moc_AppDataResetView.cpp"

@@ -619,3 +619,5 @@ void ConsoleLogsView::presentExportPanel()
 }
 
 } // namespace quorvel
+
+#include "moc_ConsoleLogsView.cpp"

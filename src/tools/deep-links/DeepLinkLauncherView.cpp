@@ -862,3 +862,5 @@ bool DeepLinkLauncherView::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_DeepLinkLauncherView.cpp"

@@ -435,3 +435,5 @@ void FileBridgeView::renderTransferButton()
 }
 
 } // namespace quorvel
+
+#include "moc_FileBridgeView.cpp"
