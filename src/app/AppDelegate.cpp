@@ -569,3 +569,5 @@ void AppDelegate::presentCrashReportPromptIfNeeded()
 }
 
 } // namespace quorvel
+
+#include "moc_AppDelegate.cpp"

@@ -477,3 +477,5 @@ void AppEnvironment::showScreenshotSessionGallery()
 }
 
 } // namespace quorvel
+
+#include "moc_AppEnvironment.cpp"

@@ -107,3 +107,5 @@ void ApplicationSettingsPane::showEvent(QShowEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_ApplicationCommands.cpp"

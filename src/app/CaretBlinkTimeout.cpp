@@ -60,3 +60,5 @@ void CaretBlinkTimeout::resumeBlinking()
 }
 
 } // namespace quorvel
+
+#include "moc_CaretBlinkTimeout.cpp"

@@ -294,3 +294,5 @@ bool SingleInstance::askRunningCopyToShow(int timeoutMs)
 }
 
 } // namespace quorvel
+
+#include "moc_SingleInstance.cpp"

@@ -188,3 +188,5 @@ QMenu* StatusMenu::menu()
 }
 
 } // namespace quorvel
+
+#include "moc_StatusMenu.cpp"

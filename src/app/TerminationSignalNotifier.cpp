@@ -50,3 +50,5 @@ TerminationSignalNotifier::~TerminationSignalNotifier()
 }
 
 } // namespace quorvel
+
+#include "moc_TerminationSignalNotifier.cpp"

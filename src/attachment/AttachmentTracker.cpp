@@ -432,3 +432,8 @@ void AttachmentTracker::windowNotification(quint32 element, WindowNotification n
 }
 
 } // namespace quorvel
+
+#include "moc_AttachmentTracker.cpp"
+
+// AttachmentTracking.h has no source file of its own.
+#include "moc_AttachmentTracking.cpp"

@@ -80,3 +80,5 @@ void DisplayLinkTickDriver::fire()
 }
 
 } // namespace quorvel
+
+#include "moc_DisplayLinkTickDriver.cpp"

@@ -44,3 +44,5 @@ bool ExternalDragWatch::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_ExternalDragWatch.cpp"

@@ -114,3 +114,5 @@ void X11WindowEvents::stopPointerButtonNotifications()
 }
 
 } // namespace quorvel
+
+#include "moc_WindowEventSource.cpp"

@@ -76,3 +76,5 @@ bool CommandPalettePanel::handleKeyPress(QKeyEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_CommandPalettePanel.cpp"

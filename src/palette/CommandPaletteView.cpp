@@ -375,3 +375,5 @@ void CommandPaletteView::showEvent(QShowEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_CommandPaletteView.cpp"

@@ -195,3 +195,5 @@ CommandPaletteViewModel::runSelected(CommandEnvironmentProviding& environment)
 }
 
 } // namespace quorvel
+
+#include "moc_CommandPaletteViewModel.cpp"

@@ -253,3 +253,5 @@ void CommandPaletteWindowController::tearDown()
 }
 
 } // namespace quorvel
+
+#include "moc_CommandPaletteWindowController.cpp"

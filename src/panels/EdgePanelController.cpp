@@ -560,3 +560,5 @@ void EdgePanelController::updateQuickActionTransition()
 }
 
 } // namespace quorvel
+
+#include "moc_EdgePanelController.cpp"

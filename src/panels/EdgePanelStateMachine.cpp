@@ -231,3 +231,5 @@ void EdgePanelStateMachine::reattachToolPanel()
 }
 
 } // namespace quorvel
+
+#include "moc_EdgePanelStateMachine.cpp"

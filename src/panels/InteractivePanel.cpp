@@ -456,3 +456,5 @@ std::unique_ptr<InteractivePanel> makeToolPanel(PanelPresentation presentation)
 }
 
 } // namespace quorvel
+
+#include "moc_InteractivePanel.cpp"

@@ -16,3 +16,5 @@ std::unique_ptr<PassiveGhostPanel> makeRemovalGhostPanel(Point ghostOrigin, Pane
 }
 
 } // namespace quorvel
+
+#include "moc_PassiveGhostPanel.cpp"

@@ -16,3 +16,5 @@ std::unique_ptr<PassiveTransitionPanel> makeTransitionPanel(const Rect& shellFra
 }
 
 } // namespace quorvel
+
+#include "moc_PassiveTransitionPanel.cpp"

@@ -144,3 +144,5 @@ void QuickActionRemovalGhostView::paintEvent(QPaintEvent*)
 }
 
 } // namespace quorvel
+
+#include "moc_QuickActionRemovalGhostView.cpp"

@@ -378,3 +378,5 @@ void ToolPanelController::userLetGo()
 }
 
 } // namespace quorvel
+
+#include "moc_ToolPanelController.cpp"

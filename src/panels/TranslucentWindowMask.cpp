@@ -232,3 +232,5 @@ TranslucentWindowMask* maskWhileNotComposited(QWidget* window)
 }
 
 } // namespace quorvel
+
+#include "moc_TranslucentWindowMask.cpp"

@@ -541,3 +541,8 @@ void SystemDesktopSettings::readKdeglobalsInBackground()
 }
 
 } // namespace quorvel
+
+#include "moc_DesktopSettings.cpp"
+
+// SystemDesktopSettings.h has no source file of its own.
+#include "moc_SystemDesktopSettings.cpp"

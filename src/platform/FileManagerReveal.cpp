@@ -69,3 +69,5 @@ void revealInFileManager(const QString& path)
 }
 
 } // namespace quorvel
+
+#include "moc_FileManagerReveal.cpp"

@@ -358,3 +358,5 @@ UserDefaults::Written UserDefaults::remove(const QString& key)
 }
 
 } // namespace quorvel
+
+#include "moc_UserDefaults.cpp"

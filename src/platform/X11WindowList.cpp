@@ -1585,3 +1585,5 @@ void X11WindowList::processEvents()
 }
 
 } // namespace quorvel
+
+#include "moc_X11WindowList.cpp"

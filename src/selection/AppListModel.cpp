@@ -45,3 +45,5 @@ Qt::ItemFlags AppListModel::flags(const QModelIndex& index) const
 }
 
 } // namespace quorvel
+
+#include "moc_AppListModel.cpp"

@@ -213,3 +213,8 @@ void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
 }
 
 } // namespace quorvel
+
+#include "moc_AppPicker.cpp"
+
+// SharedTargetSelection.h has no source file of its own.
+#include "moc_SharedTargetSelection.cpp"

@@ -66,3 +66,5 @@ Qt::ItemFlags DeviceListModel::flags(const QModelIndex& index) const
 }
 
 } // namespace quorvel
+
+#include "moc_DeviceListModel.cpp"

@@ -116,3 +116,5 @@ bool MenuList::viewportEvent(QEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_MenuList.cpp"

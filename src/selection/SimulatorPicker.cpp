@@ -250,3 +250,5 @@ void SimulatorPicker::renderContent()
 }
 
 } // namespace quorvel
+
+#include "moc_SimulatorPicker.cpp"

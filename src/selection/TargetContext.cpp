@@ -78,3 +78,5 @@ void TargetContext::paintEvent(QPaintEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_TargetContext.cpp"

@@ -201,3 +201,5 @@ QStringList TargetSelection::bootedSimulatorUDIDs() const
 }
 
 } // namespace quorvel
+
+#include "moc_TargetSelection.cpp"

@@ -98,3 +98,5 @@ void SimulatorAppDiscoveryService::raiseRevision()
 }
 
 } // namespace quorvel
+
+#include "moc_SimulatorAppDiscoveryService.cpp"

@@ -195,3 +195,5 @@ void SimulatorDiscoveryService::stopFallbackTimer()
 }
 
 } // namespace quorvel
+
+#include "moc_SimulatorDiscoveryService.cpp"

@@ -183,3 +183,5 @@ void AnalyticsController::setRequestsInFlight(int value)
 }
 
 } // namespace quorvel
+
+#include "moc_AnalyticsController.cpp"

@@ -263,3 +263,5 @@ void AnalyticsFirstRunWindowController::finishIfDone()
 }
 
 } // namespace quorvel
+
+#include "moc_AnalyticsFirstRunWindowController.cpp"

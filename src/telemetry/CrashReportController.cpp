@@ -317,3 +317,5 @@ void CrashReportController::setSendsInFlight(int value)
 }
 
 } // namespace quorvel
+
+#include "moc_CrashReportController.cpp"

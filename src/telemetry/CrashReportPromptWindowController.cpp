@@ -185,3 +185,5 @@ void CrashReportPromptWindowController::decisionHandler(bool send)
 }
 
 } // namespace quorvel
+
+#include "moc_CrashReportPromptWindowController.cpp"

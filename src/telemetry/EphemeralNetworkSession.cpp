@@ -104,3 +104,5 @@ ExchangeHandle EphemeralNetworkSession::get(const QUrl& url) const
 }
 
 } // namespace quorvel
+
+#include "moc_EphemeralNetworkSession.cpp"

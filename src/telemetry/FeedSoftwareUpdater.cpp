@@ -116,3 +116,5 @@ void FeedSoftwareUpdater::setHasUpdateReminder(bool value)
 }
 
 } // namespace quorvel
+
+#include "moc_FeedSoftwareUpdater.cpp"

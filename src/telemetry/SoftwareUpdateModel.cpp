@@ -322,3 +322,5 @@ QCoro::Task<void> SoftwareUpdateModel::download()
 }
 
 } // namespace quorvel
+
+#include "moc_SoftwareUpdateModel.cpp"

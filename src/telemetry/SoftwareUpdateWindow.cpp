@@ -132,3 +132,5 @@ void SoftwareUpdateWindow::render()
 }
 
 } // namespace quorvel
+
+#include "moc_SoftwareUpdateWindow.cpp"

@@ -291,3 +291,5 @@ QWidget* makeSymbolLabel(const QString& symbol, const QString& text, Hierarchica
 }
 
 } // namespace quorvel
+
+#include "moc_TelemetryDialog.cpp"

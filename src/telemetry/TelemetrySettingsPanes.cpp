@@ -185,3 +185,5 @@ void CrashReportSettings::render()
 }
 
 } // namespace quorvel
+
+#include "moc_TelemetrySettingsPanes.cpp"

@@ -185,3 +185,5 @@ void DeviceStatusView::render()
 }
 
 } // namespace quorvel
+
+#include "moc_DeviceStatusView.cpp"

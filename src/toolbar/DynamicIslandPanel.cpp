@@ -294,3 +294,5 @@ void DynamicIslandPanel::render()
 }
 
 } // namespace quorvel
+
+#include "moc_DynamicIslandPanel.cpp"

@@ -75,3 +75,5 @@ void EdgeCollapseHandleButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace quorvel
+
+#include "moc_EdgeCollapseHandleButton.cpp"

@@ -91,3 +91,5 @@ void EdgePanelView::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_EdgePanelView.cpp"

@@ -325,3 +325,5 @@ void EdgeToolTile::dropEvent(QDropEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_EdgeToolTile.cpp"

@@ -523,3 +523,5 @@ void EdgeToolbarColumn::renderSelection()
 }
 
 } // namespace quorvel
+
+#include "moc_EdgeToolbarColumn.cpp"

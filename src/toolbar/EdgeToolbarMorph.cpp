@@ -160,3 +160,5 @@ void EdgeToolbarMorph::setHostExpanded(bool value)
 }
 
 } // namespace quorvel
+
+#include "moc_EdgeToolbarMorph.cpp"

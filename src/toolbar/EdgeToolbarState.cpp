@@ -228,3 +228,5 @@ DynamicIslandGeometry EdgeToolbarState::dynamicIslandGeometry(Size size) const
 }
 
 } // namespace quorvel
+
+#include "moc_EdgeToolbarState.cpp"

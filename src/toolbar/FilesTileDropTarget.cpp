@@ -49,3 +49,5 @@ void FilesTileDropTarget::setTargeted(EdgeTool tool, bool targeted)
 }
 
 } // namespace quorvel
+
+#include "moc_FilesTileDropTarget.cpp"

@@ -204,3 +204,5 @@ bool QuickActionDragHost::event(QEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_QuickActionDragHost.cpp"

@@ -185,3 +185,5 @@ void QuickActionPanelTransition::setPanelFrame(Rect value)
 }
 
 } // namespace quorvel
+
+#include "moc_QuickActionPanelTransition.cpp"

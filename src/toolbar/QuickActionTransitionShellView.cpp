@@ -82,3 +82,5 @@ void QuickActionTransitionShellView::paintEvent(QPaintEvent*)
 }
 
 } // namespace quorvel
+
+#include "moc_QuickActionTransitionShellView.cpp"

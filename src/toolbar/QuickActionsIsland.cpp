@@ -668,3 +668,5 @@ void QuickActionsIsland::dismiss()
 }
 
 } // namespace quorvel
+
+#include "moc_QuickActionsIsland.cpp"

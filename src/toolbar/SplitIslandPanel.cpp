@@ -321,3 +321,5 @@ void SplitIslandPanel::render()
 }
 
 } // namespace quorvel
+
+#include "moc_SplitIslandPanel.cpp"

@@ -57,3 +57,5 @@ SupportQuorvelSettings::SupportQuorvelSettings(ToolbarEnvironment& environment, 
 }
 
 } // namespace quorvel
+
+#include "moc_SupportQuorvelSettings.cpp"

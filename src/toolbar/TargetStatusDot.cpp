@@ -73,3 +73,5 @@ void IslandToggleLabel::apply(QWidget* widget) const
 }
 
 } // namespace quorvel
+
+#include "moc_TargetStatusDot.cpp"

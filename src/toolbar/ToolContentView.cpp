@@ -103,3 +103,5 @@ ToolContentView::ToolContentView(EdgeTool tool, ToolbarEnvironment& environment,
 }
 
 } // namespace quorvel
+
+#include "moc_ToolContentView.cpp"

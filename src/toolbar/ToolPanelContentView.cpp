@@ -207,3 +207,5 @@ void ToolPanelContentView::nameWindow()
 }
 
 } // namespace quorvel
+
+#include "moc_ToolPanelContentView.cpp"

@@ -188,3 +188,5 @@ void ToolPanelThemedChrome::paintEvent(QPaintEvent*)
 }
 
 } // namespace quorvel
+
+#include "moc_ToolPanelThemedChrome.cpp"

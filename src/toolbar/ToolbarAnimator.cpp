@@ -78,3 +78,5 @@ void ToolbarAnimator::setValue(double value)
 }
 
 } // namespace quorvel
+
+#include "moc_ToolbarAnimator.cpp"

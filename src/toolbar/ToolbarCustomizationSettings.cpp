@@ -539,3 +539,5 @@ void ToolbarCustomizationSettings::restoreDefaults()
 }
 
 } // namespace quorvel
+
+#include "moc_ToolbarCustomizationSettings.cpp"

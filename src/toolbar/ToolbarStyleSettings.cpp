@@ -85,3 +85,5 @@ void ToolbarStyleSettings::render()
 }
 
 } // namespace quorvel
+
+#include "moc_ToolbarStyleSettings.cpp"

@@ -557,3 +557,5 @@ AccessibleRowList::AccessibleRowList(QWidget* parent) : QWidget(parent)
 }
 
 } // namespace quorvel
+
+#include "moc_AccessibleRows.cpp"

@@ -35,3 +35,5 @@ void AppBundleChooser::accept()
 }
 
 } // namespace quorvel
+
+#include "moc_AppBundleChooser.cpp"

@@ -9,3 +9,5 @@ AppNotifier& AppNotifier::shared()
 }
 
 } // namespace quorvel
+
+#include "moc_AppNotifier.cpp"

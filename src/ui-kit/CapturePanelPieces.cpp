@@ -285,3 +285,5 @@ QString pixelSize(int width, int height)
 
 } // namespace CapturePanel
 } // namespace quorvel
+
+#include "moc_CapturePanelPieces.cpp"

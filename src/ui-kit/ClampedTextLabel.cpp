@@ -108,3 +108,5 @@ void ClampedTextLabel::changeEvent(QEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_ClampedTextLabel.cpp"

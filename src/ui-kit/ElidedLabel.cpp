@@ -67,3 +67,5 @@ void ElidedLabel::updateToolTip()
 }
 
 } // namespace quorvel
+
+#include "moc_ElidedLabel.cpp"

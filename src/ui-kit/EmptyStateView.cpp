@@ -108,3 +108,5 @@ QColor EmptyStateView::symbolColor() const
 }
 
 } // namespace quorvel
+
+#include "moc_EmptyStateView.cpp"

@@ -51,3 +51,5 @@ QSize FittingScrollArea::minimumSizeHint() const
 }
 
 } // namespace quorvel
+
+#include "moc_FittingScrollArea.cpp"

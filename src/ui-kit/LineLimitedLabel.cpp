@@ -104,3 +104,5 @@ void LineLimitedLabel::updateToolTip()
 }
 
 } // namespace quorvel
+
+#include "moc_LineLimitedLabel.cpp"

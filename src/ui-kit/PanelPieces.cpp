@@ -239,3 +239,5 @@ QToolButton* disclosure(const QString& title, const QFont& font, QWidget* parent
 
 } // namespace PanelPieces
 } // namespace quorvel
+
+#include "moc_PanelPieces.cpp"

@@ -46,3 +46,5 @@ void ProgressIndicator::hideEvent(QHideEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_ProgressIndicator.cpp"

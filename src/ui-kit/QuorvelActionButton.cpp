@@ -83,3 +83,5 @@ void QuorvelActionButton::applyLook()
 }
 
 } // namespace quorvel
+
+#include "moc_QuorvelActionButton.cpp"

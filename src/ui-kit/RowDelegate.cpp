@@ -18,3 +18,5 @@ void RowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& option
 }
 
 } // namespace quorvel
+
+#include "moc_RowDelegate.cpp"

@@ -170,3 +170,5 @@ QString SandboxMetadataView::formattedDate(const QDateTime& date)
 }
 
 } // namespace quorvel
+
+#include "moc_SandboxMetadataView.cpp"

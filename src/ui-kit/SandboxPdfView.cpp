@@ -33,3 +33,5 @@ SandboxPdfView* SandboxPdfView::make(QWidget* parent)
 }
 
 } // namespace quorvel
+
+#include "moc_SandboxPdfView.cpp"

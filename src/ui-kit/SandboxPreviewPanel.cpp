@@ -285,3 +285,5 @@ void SandboxPreviewPanel::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_SandboxPreviewPanel.cpp"

@@ -96,3 +96,5 @@ void closeQuickLookPanelIfVisible()
 }
 
 } // namespace quorvel
+
+#include "moc_SandboxQuickLookController.cpp"

@@ -33,3 +33,5 @@ QColor SecondaryIconButton::symbolColor() const
 }
 
 } // namespace quorvel
+
+#include "moc_SecondaryIconButton.cpp"

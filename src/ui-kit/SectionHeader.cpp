@@ -98,3 +98,5 @@ std::optional<QString> SectionHeader::detail() const
 }
 
 } // namespace quorvel
+
+#include "moc_SectionHeader.cpp"

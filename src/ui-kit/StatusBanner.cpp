@@ -153,3 +153,5 @@ void StatusBanner::paintEvent(QPaintEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_StatusBanner.cpp"

@@ -48,3 +48,5 @@ void UnsavedSettingsNotice::render()
 }
 
 } // namespace quorvel
+
+#include "moc_UnsavedSettingsNotice.cpp"

@@ -76,3 +76,5 @@ void WordWrapLabel::fit()
 }
 
 } // namespace quorvel
+
+#include "moc_WordWrapLabel.cpp"

@@ -83,3 +83,5 @@ void WrappingLabel::paintEvent(QPaintEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_WrappingLabel.cpp"

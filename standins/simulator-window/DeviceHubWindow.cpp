@@ -28,3 +28,5 @@ void DeviceHubWindow::paintEvent(QPaintEvent*)
 }
 
 } // namespace quorvel::standin
+
+#include "moc_DeviceHubWindow.cpp"

@@ -27,3 +27,5 @@ void DeviceWindow::paintEvent(QPaintEvent*)
 }
 
 } // namespace quorvel::standin
+
+#include "moc_DeviceWindow.cpp"

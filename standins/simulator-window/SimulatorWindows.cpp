@@ -54,3 +54,5 @@ void SimulatorWindows::sync()
 }
 
 } // namespace quorvel::standin
+
+#include "moc_SimulatorWindows.cpp"

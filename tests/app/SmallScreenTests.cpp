@@ -80,3 +80,6 @@ TEST_F(SmallerScreenTest, pushShowsHowTheSendWent)
 } // namespace quorvel::test::keyboard
 
 #endif
+
+// KeyboardDemo.h has no source file of its own.
+#include "moc_KeyboardDemo.cpp"

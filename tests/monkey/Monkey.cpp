@@ -416,3 +416,5 @@ bool Monkey::windDown()
 }
 
 } // namespace quorvel::test
+
+#include "moc_Monkey.cpp"

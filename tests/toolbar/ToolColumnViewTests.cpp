@@ -361,3 +361,6 @@ TEST_F(ToolColumnTest, theHandleNamesItsActionByPanelModeAndTheBadgeAsksForATarg
 
 } // namespace
 } // namespace quorvel::test
+
+// FakeToolbarEnvironment.h has no source file of its own.
+#include "moc_FakeToolbarEnvironment.cpp"

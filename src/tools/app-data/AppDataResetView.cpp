@@ -606,3 +606,5 @@ void AppDataResetView::bundleIdentifierChanged()
 }
 
 } // namespace quorvel
+
+#include "moc_AppDataResetView.cpp"

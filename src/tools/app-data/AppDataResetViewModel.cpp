@@ -634,3 +634,5 @@ QCoro::Task<void> AppDataResetViewModel::revealDataContainer(std::stop_token sto
 }
 
 } // namespace quorvel
+
+#include "moc_AppDataResetViewModel.cpp"

@@ -136,3 +136,5 @@ void AppIconView::paint(QPainter& painter, qreal size, const std::optional<QImag
 }
 
 } // namespace quorvel
+
+#include "moc_AppIconView.cpp"

@@ -138,3 +138,5 @@ void AppsListModel::applyIcon(const QString& bundleIdentifier, int generation, s
 }
 
 } // namespace quorvel
+
+#include "moc_AppsListModel.cpp"

@@ -193,3 +193,5 @@ void AppsListRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem
 }
 
 } // namespace quorvel
+
+#include "moc_AppsListRowDelegate.cpp"

@@ -1067,3 +1067,5 @@ void AppsView::dropEvent(QDropEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_AppsView.cpp"

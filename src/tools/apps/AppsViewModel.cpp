@@ -692,3 +692,5 @@ void AppsViewModel::copyBundleIdentifier(const SimulatorApp& app)
 }
 
 } // namespace quorvel
+
+#include "moc_AppsViewModel.cpp"

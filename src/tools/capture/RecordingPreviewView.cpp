@@ -94,3 +94,5 @@ void RecordingPreviewView::dropPlayer()
 }
 
 } // namespace quorvel
+
+#include "moc_RecordingPreviewView.cpp"

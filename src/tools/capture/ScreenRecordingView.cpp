@@ -411,3 +411,5 @@ void ScreenRecordingView::chooseDestinationFolder()
 }
 
 } // namespace quorvel
+
+#include "moc_ScreenRecordingView.cpp"

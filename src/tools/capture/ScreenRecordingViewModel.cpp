@@ -292,3 +292,5 @@ void ScreenRecordingViewModel::cleanUpForTermination()
 }
 
 } // namespace quorvel
+
+#include "moc_ScreenRecordingViewModel.cpp"

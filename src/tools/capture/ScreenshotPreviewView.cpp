@@ -91,3 +91,5 @@ void ScreenshotPreviewView::paintEvent(QPaintEvent*)
 }
 
 } // namespace quorvel
+
+#include "moc_ScreenshotPreviewView.cpp"

@@ -421,3 +421,8 @@ void ScreenshotStudioView::chooseDestinationFolder()
 }
 
 } // namespace quorvel
+
+// ScreenshotSessionMode.h has no source file of its own.
+#include "moc_ScreenshotSessionMode.cpp"
+
+#include "moc_ScreenshotStudioView.cpp"

@@ -152,3 +152,5 @@ void ScreenshotStudioViewModel::cleanUpForTermination()
 }
 
 } // namespace quorvel
+
+#include "moc_ScreenshotStudioViewModel.cpp"

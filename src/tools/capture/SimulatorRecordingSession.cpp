@@ -177,3 +177,5 @@ QCoro::Task<void> SimulatorRecordingSession::discard()
 }
 
 } // namespace quorvel
+
+#include "moc_SimulatorRecordingSession.cpp"

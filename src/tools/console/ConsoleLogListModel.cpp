@@ -72,3 +72,5 @@ QVariant ConsoleLogListModel::data(const QModelIndex& index, int role) const
 }
 
 } // namespace quorvel
+
+#include "moc_ConsoleLogListModel.cpp"

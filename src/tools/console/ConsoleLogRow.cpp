@@ -360,3 +360,5 @@ void ConsoleLogRow::paintRow(QPainter* painter, const QStyleOptionViewItem& opti
 }
 
 } // namespace quorvel
+
+#include "moc_ConsoleLogRow.cpp"

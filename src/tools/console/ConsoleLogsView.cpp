@@ -618,3 +618,5 @@ void ConsoleLogsView::presentExportPanel()
 }
 
 } // namespace quorvel
+
+#include "moc_ConsoleLogsView.cpp"

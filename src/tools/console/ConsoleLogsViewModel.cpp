@@ -394,3 +394,5 @@ std::expected<void, ConsoleError> ConsoleLogsViewModel::exportTo(const QString& 
 }
 
 } // namespace quorvel
+
+#include "moc_ConsoleLogsViewModel.cpp"

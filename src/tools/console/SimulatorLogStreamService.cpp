@@ -148,3 +148,5 @@ void SimulatorLogStreamService::send(const Event& event)
 }
 
 } // namespace quorvel
+
+#include "moc_SimulatorLogStreamService.cpp"

@@ -543,3 +543,5 @@ void SimulatorControlsView::hideEvent(QHideEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_SimulatorControlsView.cpp"

@@ -433,3 +433,5 @@ std::optional<QString> SimulatorControlsViewModel::parseStatusBarOverrides(const
 }
 
 } // namespace quorvel
+
+#include "moc_SimulatorControlsViewModel.cpp"

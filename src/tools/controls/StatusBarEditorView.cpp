@@ -310,3 +310,5 @@ void StatusBarEditorView::apply()
 }
 
 } // namespace quorvel
+
+#include "moc_StatusBarEditorView.cpp"

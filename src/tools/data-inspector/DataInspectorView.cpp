@@ -673,3 +673,5 @@ std::optional<StructuredValue> DataInspectorView::value(const StructuredValue::P
 }
 
 } // namespace quorvel
+
+#include "moc_DataInspectorView.cpp"

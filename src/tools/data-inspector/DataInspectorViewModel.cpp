@@ -361,3 +361,5 @@ DataInspectorViewModel::loadRows(QString table, std::int64_t offset)
 }
 
 } // namespace quorvel
+
+#include "moc_DataInspectorViewModel.cpp"

@@ -293,3 +293,5 @@ QString SQLiteTableView::cellText(const SQLiteInspector::CellValue& cell)
 }
 
 } // namespace quorvel
+
+#include "moc_SQLiteTableView.cpp"

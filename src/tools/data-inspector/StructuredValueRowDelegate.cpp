@@ -201,3 +201,5 @@ bool StructuredValueRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView*
 }
 
 } // namespace quorvel
+
+#include "moc_StructuredValueRowDelegate.cpp"

@@ -301,3 +301,5 @@ Qt::ItemFlags StructuredValueTreeModel::flags(const QModelIndex& index) const
 }
 
 } // namespace quorvel
+
+#include "moc_StructuredValueTreeModel.cpp"

@@ -258,3 +258,5 @@ void StructuredValueTreeView::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_StructuredValueTreeView.cpp"

@@ -84,3 +84,5 @@ void ValueEditorSheet::reject()
 }
 
 } // namespace quorvel
+
+#include "moc_ValueEditorSheet.cpp"

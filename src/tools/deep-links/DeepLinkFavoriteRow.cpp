@@ -76,3 +76,5 @@ QAction* DeepLinkFavoriteRow::menuItem(const QString& text) const
 }
 
 } // namespace quorvel
+
+#include "moc_DeepLinkFavoriteRow.cpp"

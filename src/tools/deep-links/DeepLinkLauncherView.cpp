@@ -853,3 +853,5 @@ bool DeepLinkLauncherView::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_DeepLinkLauncherView.cpp"

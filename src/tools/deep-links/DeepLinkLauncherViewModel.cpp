@@ -292,3 +292,5 @@ QCoro::Task<void> DeepLinkLauncherViewModel::loadSchemes(std::stop_token stop)
 }
 
 } // namespace quorvel
+
+#include "moc_DeepLinkLauncherViewModel.cpp"

@@ -85,3 +85,5 @@ void DeepLinkRecentRow::refreshRelativeTime(const QDateTime& now)
 }
 
 } // namespace quorvel
+
+#include "moc_DeepLinkRecentRow.cpp"

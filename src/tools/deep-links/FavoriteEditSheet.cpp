@@ -128,3 +128,5 @@ void FavoriteEditSheet::save()
 }
 
 } // namespace quorvel
+
+#include "moc_FavoriteEditSheet.cpp"

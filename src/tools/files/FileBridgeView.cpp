@@ -436,3 +436,5 @@ void FileBridgeView::renderTransferButton()
 }
 
 } // namespace quorvel
+
+#include "moc_FileBridgeView.cpp"

@@ -234,3 +234,5 @@ QCoro::Task<std::optional<QString>> FileBridgeViewModel::revealDestination()
 }
 
 } // namespace quorvel
+
+#include "moc_FileBridgeViewModel.cpp"

@@ -239,3 +239,5 @@ void TransferStatusView::render()
 }
 
 } // namespace quorvel
+
+#include "moc_TransferStatusView.cpp"

@@ -127,3 +127,5 @@ void LocationActiveOperationsView::renderEnabled()
 }
 
 } // namespace quorvel
+
+#include "moc_LocationActiveOperationsView.cpp"

@@ -71,3 +71,5 @@ void LocationOperationStatusView::renderError()
 }
 
 } // namespace quorvel
+
+#include "moc_LocationOperationStatusView.cpp"

@@ -282,3 +282,5 @@ void LocationPointModeView::renderRecents()
 }
 
 } // namespace quorvel
+
+#include "moc_LocationPointModeView.cpp"

@@ -97,3 +97,5 @@ void LocationPresetEditor::save()
 }
 
 } // namespace quorvel
+
+#include "moc_LocationPresetEditor.cpp"

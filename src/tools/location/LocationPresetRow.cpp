@@ -85,3 +85,5 @@ void LocationPresetRow::render()
 }
 
 } // namespace quorvel
+
+#include "moc_LocationPresetRow.cpp"

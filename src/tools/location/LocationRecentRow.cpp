@@ -110,3 +110,5 @@ void LocationRecentRow::renderAge()
 }
 
 } // namespace quorvel
+
+#include "moc_LocationRecentRow.cpp"

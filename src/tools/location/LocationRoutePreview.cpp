@@ -108,3 +108,5 @@ void LocationRoutePreview::paintEvent(QPaintEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_LocationRoutePreview.cpp"

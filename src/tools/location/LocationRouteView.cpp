@@ -538,3 +538,5 @@ void LocationRouteView::renderLoadButtons()
 }
 
 } // namespace quorvel
+
+#include "moc_LocationRouteView.cpp"

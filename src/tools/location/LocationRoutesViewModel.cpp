@@ -392,3 +392,5 @@ void LocationRoutesViewModel::pruneActiveOperations()
 }
 
 } // namespace quorvel
+
+#include "moc_LocationRoutesViewModel.cpp"

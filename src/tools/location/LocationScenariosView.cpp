@@ -196,3 +196,5 @@ void LocationScenariosView::renderRunButtons()
 }
 
 } // namespace quorvel
+
+#include "moc_LocationScenariosView.cpp"

@@ -204,3 +204,5 @@ void LocationSimulatorView::keepSelectionAndOperationsCurrent()
 }
 
 } // namespace quorvel
+
+#include "moc_LocationSimulatorView.cpp"

@@ -246,3 +246,5 @@ void LocationSimulatorViewModel::clearOperationError()
 }
 
 } // namespace quorvel
+
+#include "moc_LocationSimulatorViewModel.cpp"

@@ -117,3 +117,5 @@ QColor green(const QWidget* widget)
 
 } // namespace LocationViewPieces
 } // namespace quorvel
+
+#include "moc_LocationViewPieces.cpp"

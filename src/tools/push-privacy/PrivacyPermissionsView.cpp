@@ -476,3 +476,5 @@ void PrivacyPermissionsView::bootedDevicesChanged()
 }
 
 } // namespace quorvel
+
+#include "moc_PrivacyPermissionsView.cpp"

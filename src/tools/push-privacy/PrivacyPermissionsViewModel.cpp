@@ -194,3 +194,5 @@ QString PrivacyPermissionsViewModel::successText(SimulatorPrivacyAction action, 
 }
 
 } // namespace quorvel
+
+#include "moc_PrivacyPermissionsViewModel.cpp"

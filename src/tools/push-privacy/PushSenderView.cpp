@@ -439,3 +439,5 @@ void PushSenderView::bootedDevicesChanged()
 }
 
 } // namespace quorvel
+
+#include "moc_PushSenderView.cpp"

@@ -120,3 +120,5 @@ void PushSenderViewModel::clearRecents()
 }
 
 } // namespace quorvel
+
+#include "moc_PushSenderViewModel.cpp"

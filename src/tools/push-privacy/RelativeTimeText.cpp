@@ -18,3 +18,5 @@ void RelativeTimeLabel::refresh(const QDateTime& now)
 }
 
 } // namespace quorvel
+
+#include "moc_RelativeTimeText.cpp"

@@ -76,3 +76,5 @@ QuickInputFieldRow::QuickInputFieldRow(const QuickInputField& field, const State
 }
 
 } // namespace quorvel
+
+#include "moc_QuickInputFieldRow.cpp"

@@ -197,3 +197,5 @@ void QuickInputProfileEditor::render()
 }
 
 } // namespace quorvel
+
+#include "moc_QuickInputProfileEditor.cpp"

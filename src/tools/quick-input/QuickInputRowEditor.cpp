@@ -132,3 +132,5 @@ void QuickInputRowEditor::showTexts(const QString& label, const QString& value)
 }
 
 } // namespace quorvel
+
+#include "moc_QuickInputRowEditor.cpp"

@@ -616,3 +616,5 @@ void QuickInputView::showEvent(QShowEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_QuickInputView.cpp"

@@ -723,3 +723,5 @@ void QuickInputViewModel::clearSessionValue(const QUuid& fieldID)
 }
 
 } // namespace quorvel
+
+#include "moc_QuickInputViewModel.cpp"

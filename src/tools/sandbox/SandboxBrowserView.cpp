@@ -878,3 +878,5 @@ bool SandboxBrowserView::handleDrop(const QStringList& paths)
 }
 
 } // namespace quorvel
+
+#include "moc_SandboxBrowserView.cpp"

@@ -514,3 +514,5 @@ QCoro::Task<std::expected<void, SandboxError>> SandboxBrowserViewModel::exportIt
 }
 
 } // namespace quorvel
+
+#include "moc_SandboxBrowserViewModel.cpp"

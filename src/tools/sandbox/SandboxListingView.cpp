@@ -408,3 +408,5 @@ void SandboxListingView::paintEvent(QPaintEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_SandboxListingView.cpp"

@@ -210,3 +210,5 @@ void ScenarioEditorView::move(qsizetype index, qsizetype offset)
 }
 
 } // namespace quorvel
+
+#include "moc_ScenarioEditorView.cpp"

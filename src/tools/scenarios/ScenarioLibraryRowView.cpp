@@ -174,3 +174,5 @@ void ScenarioLibraryRowView::paintEvent(QPaintEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_ScenarioLibraryRowView.cpp"

@@ -64,3 +64,5 @@ ScenarioResultSummaryView::ScenarioResultSummaryView(const ScenarioResult& resul
 }
 
 } // namespace quorvel
+
+#include "moc_ScenarioResultSummaryView.cpp"

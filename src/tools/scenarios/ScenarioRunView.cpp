@@ -82,3 +82,5 @@ void ScenarioRunView::setActivity(const ScenarioRunActivity& activity)
 }
 
 } // namespace quorvel
+
+#include "moc_ScenarioRunView.cpp"

@@ -348,3 +348,5 @@ void ScenarioStepComposerView::add()
 }
 
 } // namespace quorvel
+
+#include "moc_ScenarioStepComposerView.cpp"

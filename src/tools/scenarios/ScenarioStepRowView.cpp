@@ -82,3 +82,5 @@ ScenarioStepRowView::ScenarioStepRowView(const ScenarioStepResult& step, QWidget
 }
 
 } // namespace quorvel
+
+#include "moc_ScenarioStepRowView.cpp"

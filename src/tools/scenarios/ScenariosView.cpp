@@ -448,3 +448,5 @@ void ScenariosView::bootedDevicesChanged()
 }
 
 } // namespace quorvel
+
+#include "moc_ScenariosView.cpp"

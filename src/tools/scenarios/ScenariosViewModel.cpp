@@ -293,3 +293,5 @@ void ScenariosViewModel::removeStep(const QUuid& id)
 }
 
 } // namespace quorvel
+
+#include "moc_ScenariosViewModel.cpp"

@@ -124,3 +124,5 @@ void AutoCaptureStatusView::announceChange(const AutoCaptureStatus& old, const A
 }
 
 } // namespace quorvel
+
+#include "moc_AutoCaptureStatusView.cpp"

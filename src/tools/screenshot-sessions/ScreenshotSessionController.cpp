@@ -587,3 +587,5 @@ QCoro::Task<void> ScreenshotSessionController::captureFullResolution(ScreenshotS
 }
 
 } // namespace quorvel
+
+#include "moc_ScreenshotSessionController.cpp"

@@ -1117,3 +1117,5 @@ void ScreenshotSessionGalleryView::layoutFooterText()
 }
 
 } // namespace quorvel
+
+#include "moc_ScreenshotSessionGalleryView.cpp"

@@ -331,3 +331,5 @@ void ScreenshotSessionGalleryWindowController::windowWillClose()
 }
 
 } // namespace quorvel
+
+#include "moc_ScreenshotSessionGalleryWindowController.cpp"

@@ -34,3 +34,5 @@ QWidget* ScreenshotSessionPanelMode::makeSessionPanel(QWidget* parent)
 }
 
 } // namespace quorvel
+
+#include "moc_ScreenshotSessionPanelMode.cpp"

@@ -524,3 +524,5 @@ void ScreenshotSessionPanelView::announce(const QString& text)
 }
 
 } // namespace quorvel
+
+#include "moc_ScreenshotSessionPanelView.cpp"

@@ -170,3 +170,5 @@ QCoro::Task<std::optional<QImage>> ScreenshotThumbnailCache::decodeFile(QString 
 }
 
 } // namespace quorvel
+
+#include "moc_ScreenshotThumbnailCache.cpp"

@@ -68,3 +68,5 @@ void SwitchToggle::paint(QPainter& painter, const QRectF& area, Size size, bool 
 }
 
 } // namespace quorvel
+
+#include "moc_SwitchToggle.cpp"

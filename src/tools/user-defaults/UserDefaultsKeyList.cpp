@@ -651,3 +651,5 @@ void UserDefaultsKeyList::openMenu(const QModelIndex& index, const QPoint& globa
 }
 
 } // namespace quorvel
+
+#include "moc_UserDefaultsKeyList.cpp"

@@ -239,3 +239,5 @@ QStringList UserDefaultsKeyListModel::keys() const
 }
 
 } // namespace quorvel
+
+#include "moc_UserDefaultsKeyListModel.cpp"

@@ -136,3 +136,5 @@ void UserDefaultsKindBadge::paint(QPainter& painter, const QRectF& area, Structu
 }
 
 } // namespace quorvel
+
+#include "moc_UserDefaultsKindBadge.cpp"

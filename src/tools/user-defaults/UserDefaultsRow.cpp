@@ -406,3 +406,5 @@ void UserDefaultsRow::paintEvent(QPaintEvent* event)
 }
 
 } // namespace quorvel
+
+#include "moc_UserDefaultsRow.cpp"

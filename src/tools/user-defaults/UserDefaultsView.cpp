@@ -876,3 +876,5 @@ QMenu* UserDefaultsView::makeRowMenu(const QString& key, QWidget* parent)
 }
 
 } // namespace quorvel
+
+#include "moc_UserDefaultsView.cpp"

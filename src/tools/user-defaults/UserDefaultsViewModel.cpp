@@ -550,3 +550,5 @@ UserDefaultsOutcome UserDefaultsViewModel::copyValue(const QString& key, const S
 }
 
 } // namespace quorvel
+
+#include "moc_UserDefaultsViewModel.cpp"

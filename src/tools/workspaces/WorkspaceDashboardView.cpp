@@ -327,3 +327,5 @@ void WorkspaceDashboardView::layoutGrid()
 }
 
 } // namespace quorvel
+
+#include "moc_WorkspaceDashboardView.cpp"

@@ -572,3 +572,5 @@ void WorkspaceEditorView::renderCandidates()
 }
 
 } // namespace quorvel
+
+#include "moc_WorkspaceEditorView.cpp"

@@ -139,3 +139,5 @@ WorkspacePinnedActionsView::WorkspacePinnedActionsView(QList<WorkspacePinnedActi
 }
 
 } // namespace quorvel
+
+#include "moc_WorkspacePinnedActionsView.cpp"

@@ -82,3 +82,5 @@ WorkspacePlanWarningsView::WorkspacePlanWarningsView(const WorkspaceRestorePlan&
 }
 
 } // namespace quorvel
+
+#include "moc_WorkspacePlanWarningsView.cpp"

@@ -136,3 +136,5 @@ WorkspaceRowView::WorkspaceRowView(const Workspace& workspace, bool isActive, bo
 }
 
 } // namespace quorvel
+
+#include "moc_WorkspaceRowView.cpp"

@@ -379,3 +379,5 @@ void WorkspacesView::followOperationError()
 }
 
 } // namespace quorvel
+
+#include "moc_WorkspacesView.cpp"

@@ -234,3 +234,5 @@ void WorkspacesViewModel::confirmDelete()
 }
 
 } // namespace quorvel
+
+#include "moc_WorkspacesViewModel.cpp"
