@@ -190,6 +190,8 @@ public:
 
     void setWorkUnderWay(std::function<bool()> probe) { m_workUnderWay = std::move(probe); }
 
+    bool settling() const { return m_resolveQueued || (m_lookAgainQueued && !workUnderWay()); }
+
     void sharePlace(const QList<QWidget*>& controls)
     {
         QList<QPointer<QWidget>>* group = nullptr;
@@ -246,8 +248,10 @@ public:
             changed(widget);
             break;
         case QEvent::WindowActivate:
-            if (widget->isWindow())
+            if (widget->isWindow()) {
                 activatedWithBusyControl(widget);
+                changed(widget);
+            }
             break;
         case QEvent::Hide:
             if (widget->isWindow())
@@ -579,6 +583,10 @@ private:
     {
         if (wait.placed)
             return;
+        // Behind another window (the confirmation the control opened, disabled until it is
+        // answered) nothing is settled: the window looks again once it is in front.
+        if (wait.window && !wait.window->isActiveWindow())
+            return;
         if (workUnderWay() || !std::exchange(wait.settled, true)) {
             lookAgainLater();
             return;
@@ -788,6 +796,11 @@ void FocusReturn::handToRow(QWidget* window, const QString& key)
         if (QWidget* control = firstControlOfRow(row, window))
             control->setFocus(Qt::OtherFocusReason);
     });
+}
+
+bool FocusReturn::settling()
+{
+    return returner() && returner()->settling();
 }
 
 QWidget* FocusReturn::waitingFor(const QWidget* window)

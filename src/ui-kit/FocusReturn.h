@@ -60,6 +60,10 @@ void forget(const QWidget* window);
 // does not wait.
 QWidget* waitingFor(const QWidget* window);
 
+// Whether it is still placing the keyboard of its own accord: a look at what a window waits for is
+// queued that no work holds back. A person's next key comes after it.
+bool settling();
+
 // A row of a list made of widgets, known by `key` (stable while the list is rebuilt: an id).
 void markRow(QWidget* row, const QString& key);
 // A row whose controls may all be unable to take the keyboard for good (its remove button alone, its

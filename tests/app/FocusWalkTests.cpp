@@ -275,7 +275,11 @@ private:
         QWidget* popup = QApplication::activePopupWidget();
         QWidget* modal = popup ? nullptr : QApplication::activeModalWidget();
         QWidget* window = popup ? popup : modal;
-        if (!window || !window->isVisible() || window == m_leftOpen || window == m_walking || !firstLook(window))
+        if (!window || !window->isVisible() || window == m_leftOpen || window == m_walking)
+            return;
+        // A person reads what opened before answering: by then the program has placed the keyboard
+        // behind it as it would.
+        if (FocusReturn::settling() || !firstLook(window))
             return;
         if (walksThrough(window)) {
             m_leftOpen = window;
