@@ -352,8 +352,17 @@ private:
         if (!window->property(keepsKeyboardProperty).toBool() || !window->isVisible())
             return;
         QWidget* focus = window->focusWidget();
-        if (focus && focus != window && (focus == widget || widget->isAncestorOf(focus)))
-            park(window, focus);
+        if (!focus || focus == window || (focus != widget && !widget->isAncestorOf(focus)))
+            return;
+        // A control that shares its place and shows takes it straight away: the window holds it
+        // meanwhile in no one's hearing.
+        for (const QPointer<QWidget>& member : groupOf(focus))
+            if (member && member != focus && !widget->isAncestorOf(member) && !isDestructive(member)
+                && takesKeyboard(member, window)) {
+                give(member);
+                return;
+            }
+        park(window, focus);
     }
 
     // A control disabled in a window behind another (work started from a confirmation) loses the

@@ -25,6 +25,9 @@ struct HeardCase {
     std::function<void(PanelActions&)> act = {};
     // Where the keyboard is once all is done.
     QString keyboard;
+    // The keys' work takes the keyboard nowhere else on its way (a folder that loads): nothing is
+    // heard before where it ends.
+    bool straight = false;
 };
 
 void PrintTo(const HeardCase& c, std::ostream* out)
@@ -83,6 +86,12 @@ std::vector<HeardCase> heardCases()
                  press(Qt::Key_Space);
              },
          .keyboard = QStringLiteral("Back")},
+        // An empty folder opened: while it loads the keyboard stays where it was, and the reader
+        // hears the folder's placeholder, nothing on the way.
+        {.name = "sandboxOpenAnEmptyFolder", .tool = EdgeTool::sandbox,
+         .prepare = [](PanelActions& t) { sandboxOn(t, {}, QStringLiteral("tmp")); },
+         .act = [](PanelActions&) { press(Qt::Key_Return); },
+         .keyboard = QStringLiteral("This folder is empty."), .straight = true},
         // The chooser answered, the install runs and ends, and the list gains the app: the keyboard
         // is on Install App… again.
         {.name = "appsInstall", .tool = EdgeTool::apps, .prepare = chooseDemoBundle,
@@ -147,6 +156,9 @@ TEST_P(HeardFocusTest, aScreenReaderHearsAsFocusedOnlyWhatHasTheKeyboard)
     ASSERT_TRUE(quiet());
     EXPECT_EQ(keyboardPlace(*panel()), c.keyboard);
     EXPECT_EQ(heard->faults().join(u'\n'), QString());
+    if (c.straight) {
+        EXPECT_EQ(heard->heardOnTheWay().join(u'\n'), QString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, HeardFocusTest, ::testing::ValuesIn(heardCases()),

@@ -131,4 +131,13 @@ QStringList HeardFocus::faults() const
     return faults;
 }
 
+QStringList HeardFocus::heardOnTheWay() const
+{
+    QStringList way;
+    for (const Heard& heard : m_heard)
+        if (heard.who != m_heard.last().who)
+            way << heard.who;
+    return way;
+}
+
 } // namespace quorvel::test

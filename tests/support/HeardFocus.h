@@ -22,6 +22,8 @@ public:
     // Each fault in one line: a focus heard for what did not have the keyboard as it was heard,
     // and a last focus heard that is not what has the keyboard now (nothing heard counts).
     QStringList faults() const;
+    // What was heard as focused before the keyboard came to where it was heard last, in order.
+    QStringList heardOnTheWay() const;
 
 private:
     struct Heard {
