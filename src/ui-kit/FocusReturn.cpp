@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace quorvel {
@@ -26,6 +27,7 @@ namespace {
 const char* const rowKeyProperty = "quorvelFocusRowKey";
 const char* const keepsKeyboardProperty = "quorvelKeepsKeyboard";
 const char* const destructiveProperty = "quorvelDestructive";
+const char* const cancelsWorkProperty = "quorvelCancelsWork";
 // Set once a control's own word that it was disabled has come: Qt moves the keyboard off a control
 // it disables before it says so, so a control disabled without the mark is being disabled now,
 // and one with it was busy already when the person moves the keyboard on.
@@ -301,6 +303,8 @@ private:
         bool onControl = false;
         // Looked at once more after the work ended, so that what it made anew is laid out.
         bool settled = false;
+        // The control a Cancel stood in for, waited for once the work has ended.
+        std::shared_ptr<Wait> standsFor;
     };
 
     void focusChanged(QWidget* old, QWidget* now)
@@ -362,7 +366,16 @@ private:
                 give(member);
                 return;
             }
-        park(window, focus);
+        Wait what = describe(window, focus);
+        // The Cancel of work waits for its copy while the work runs; once it has ended, for the
+        // control it stood in for, or that one's copy.
+        if (focus->property(cancelsWorkProperty).toBool())
+            for (const QPointer<QWidget>& member : groupOf(focus))
+                if (member && member != focus && member->window() == window && !widget->isAncestorOf(member)) {
+                    what.standsFor = std::make_shared<Wait>(describe(window, member));
+                    break;
+                }
+        park(window, std::move(what));
     }
 
     // A control disabled in a window behind another (work started from a confirmation) loses the
@@ -424,7 +437,7 @@ private:
         what.onControl = true;
         m_waits[window] = std::move(what);
         Wait& wait = m_waits[window];
-        if (QWidget* standIn = firstOfGroup(wait, control, takesKeyboard)) {
+        if (QWidget* standIn = standInFor(wait, control)) {
             give(standIn);
             return;
         }
@@ -532,9 +545,9 @@ private:
                 give(control);
                 return;
             }
-            // Busy: a control that shares its place may stand in meanwhile; else the control keeps
-            // the keyboard until its work ends.
-            if (QWidget* standIn = firstOfGroup(wait, control, takesKeyboard))
+            // Busy: a control that shares its place, or the work's Cancel, may stand in meanwhile;
+            // else the control keeps the keyboard until its work ends.
+            if (QWidget* standIn = standInFor(wait, control))
                 give(standIn);
             else if (!wait.onControl && !wait.placed)
                 holdOnBusy(window, control);
@@ -561,6 +574,14 @@ private:
             }
         } else {
             next = copyIn(wait, nullptr);
+            // The copy shares its place with the controls the one it copies shared it with.
+            if (next && !wait.group.isEmpty()) {
+                QList<QWidget*> members{next};
+                for (const QPointer<QWidget>& member : std::as_const(wait.group))
+                    if (member)
+                        members << member;
+                sharePlace(members);
+            }
         }
         if (!next)
             next = firstOfGroup(wait, control, takesKeyboard);
@@ -576,10 +597,16 @@ private:
         } else if (!wait.placed) {
             // Nothing took its place that it would know again. While the work runs it may still
             // come back; once it has ended, the nearest control takes the keyboard.
-            if (workUnderWay() || !std::exchange(wait.settled, true))
+            if (workUnderWay() || !std::exchange(wait.settled, true)) {
                 lookAgainLater();
-            else
+            } else if (wait.standsFor) {
+                Wait starter = *std::exchange(wait.standsFor, nullptr);
+                starter.shown = wait.shown;
+                wait = std::move(starter);
+                resolve(key);
+            } else {
                 place(wait, replacementOf(wait), true);
+            }
         } else if (QWidget* replacement = replacementOf(wait); replacement && replacement != wait.placedOn) {
             // Placed on a neighbour before a control showed in its place: that control takes it.
             place(wait, replacement, true);
@@ -733,6 +760,22 @@ private:
         return nullptr;
     }
 
+    // What takes the keyboard while the busy control works: a control that shares its place, else
+    // the Cancel of the work shown in its window, which from then on shares the control's place.
+    QWidget* standInFor(const Wait& wait, QWidget* control)
+    {
+        if (QWidget* standIn = firstOfGroup(wait, control, takesKeyboard))
+            return standIn;
+        if (!wait.window)
+            return nullptr;
+        for (QWidget* widget : wait.window->findChildren<QWidget*>())
+            if (widget->property(cancelsWorkProperty).toBool() && takesKeyboard(widget, wait.window)) {
+                sharePlace({control, widget});
+                return widget;
+            }
+        return nullptr;
+    }
+
     void give(QWidget* control)
     {
         m_waits.remove(control->window());
@@ -838,6 +881,11 @@ void FocusReturn::setWorkUnderWay(std::function<bool()> probe)
     useForApplication();
     if (returner())
         returner()->setWorkUnderWay(std::move(probe));
+}
+
+void FocusReturn::cancelsWork(QWidget* control)
+{
+    control->setProperty(cancelsWorkProperty, true);
 }
 
 void FocusReturn::sharePlace(const QList<QWidget*>& controls)

@@ -76,6 +76,10 @@ void markDestructive(QWidget* control);
 // Whether work the program started is still under way (a simulator command, a read in the
 // background); unset, a disabled control is always taken to be busy.
 void setWorkUnderWay(std::function<bool()> probe);
+// A control that cancels the work in flight (a progress banner's Cancel): while a busy control of
+// its window keeps the keyboard, it takes the keyboard in that control's place, and hands it back
+// as it goes.
+void cancelsWork(QWidget* control);
 // Controls that stand in one place in turn, in the order they are preferred: while one of them is
 // busy or gone, the first of the others that can take the keyboard takes it.
 void sharePlace(const QList<QWidget*>& controls);
