@@ -167,13 +167,20 @@ public:
             holdOnBusy(window, current);
             return true;
         }
-        park(window, current);
+        leave(window, current, current);
         return true;
     }
 
     void handTo(QWidget* control)
     {
-        if (QWidget* window = control->window(); window != control)
+        QWidget* window = control->window();
+        if (window == control)
+            return;
+        // Shown and able already: it takes the keyboard now, which never waits in the window, where a
+        // screen reader would hear the window on the way.
+        if (takesKeyboard(control, window))
+            give(control);
+        else
             park(window, control);
     }
 
@@ -356,22 +363,33 @@ private:
         if (!window->property(keepsKeyboardProperty).toBool() || !window->isVisible())
             return;
         QWidget* focus = window->focusWidget();
-        if (!focus || focus == window || (focus != widget && !widget->isAncestorOf(focus)))
-            return;
-        // A control that shares its place and shows takes it straight away: the window holds it
-        // meanwhile in no one's hearing.
+        if (focus && focus != window && (focus == widget || widget->isAncestorOf(focus)))
+            leave(window, focus, widget);
+    }
+
+    // The control with the keyboard goes with `gone` (itself, or a part it lies in). A control that
+    // shares its place and shows takes the keyboard straight away, which never waits in the window,
+    // where a screen reader would hear the window; else the window waits for what comes.
+    void leave(QWidget* window, QWidget* focus, const QWidget* gone)
+    {
+        const auto staying = [&](const QWidget* member) {
+            return member && member != focus && member != gone && !gone->isAncestorOf(member)
+                && member->window() == window;
+        };
+        // The Cancel of work that has ended gives the keyboard back to the control that started the
+        // work, destructive or not: it had the keyboard before.
+        const bool cancel = focus->property(cancelsWorkProperty).toBool();
         for (const QPointer<QWidget>& member : groupOf(focus))
-            if (member && member != focus && !widget->isAncestorOf(member) && !isDestructive(member)
-                && takesKeyboard(member, window)) {
+            if (staying(member) && (cancel || !isDestructive(member)) && takesKeyboard(member, window)) {
                 give(member);
                 return;
             }
         Wait what = describe(window, focus);
         // The Cancel of work waits for its copy while the work runs; once it has ended, for the
         // control it stood in for, or that one's copy.
-        if (focus->property(cancelsWorkProperty).toBool())
+        if (cancel)
             for (const QPointer<QWidget>& member : groupOf(focus))
-                if (member && member != focus && member->window() == window && !widget->isAncestorOf(member)) {
+                if (staying(member)) {
                     what.standsFor = std::make_shared<Wait>(describe(window, member));
                     break;
                 }

@@ -92,6 +92,19 @@ std::vector<HeardCase> heardCases()
          .prepare = [](PanelActions& t) { sandboxOn(t, {}, QStringLiteral("tmp")); },
          .act = [](PanelActions&) { press(Qt::Key_Return); },
          .keyboard = QStringLiteral("This folder is empty."), .straight = true},
+        // Reset All confirmed and its work run: the banner's Cancel has the keyboard meanwhile, and
+        // Reset All again once it has ended.
+        {.name = "privacyResetAll", .tool = EdgeTool::privacy,
+         .act =
+             [](PanelActions& t) {
+                 t.m_gate.hold({QStringLiteral("privacy")});
+                 t.focusControl(QStringLiteral("Reset All Permissions\u2026"));
+                 press(Qt::Key_Space);
+                 ASSERT_NO_FATAL_FAILURE(t.confirm());
+                 ASSERT_TRUE(eventually([&] { return t.m_gate.held() > 0; }, "the reset to start"));
+                 t.m_gate.letGo();
+             },
+         .keyboard = QStringLiteral("Reset All Permissions\u2026")},
         // The chooser answered, the install runs and ends, and the list gains the app: the keyboard
         // is on Install App… again.
         {.name = "appsInstall", .tool = EdgeTool::apps, .prepare = chooseDemoBundle,
@@ -156,6 +169,8 @@ TEST_P(HeardFocusTest, aScreenReaderHearsAsFocusedOnlyWhatHasTheKeyboard)
     ASSERT_TRUE(quiet());
     EXPECT_EQ(keyboardPlace(*panel()), c.keyboard);
     EXPECT_EQ(heard->faults().join(u'\n'), QString());
+    // The keyboard never waits in the panel itself, where a screen reader hears the panel.
+    EXPECT_EQ(heard->heardWindows().join(u'\n'), QString());
     if (c.straight) {
         EXPECT_EQ(heard->heardOnTheWay().join(u'\n'), QString());
     }

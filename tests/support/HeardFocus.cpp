@@ -68,6 +68,12 @@ bool hasKeyboard(QAccessibleInterface* interface)
     return interface->state().focused;
 }
 
+bool isWindow(QAccessibleInterface* interface)
+{
+    QObject* object = interface->object();
+    return object && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow();
+}
+
 // The interface that tells of what has the keyboard now: the focused widget's, or the row of it
 // that has it.
 QAccessibleInterface* keyboardHolder()
@@ -113,7 +119,7 @@ void HeardFocus::record(QAccessibleEvent* event)
     if (event->type() == QAccessible::StateChanged)
         heard = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().focused && interface->state().focused;
     if (heard)
-        recording->m_heard.append({describe(interface), hasKeyboard(interface)});
+        recording->m_heard.append({describe(interface), hasKeyboard(interface), isWindow(interface)});
 }
 
 QStringList HeardFocus::faults() const
@@ -138,6 +144,15 @@ QStringList HeardFocus::heardOnTheWay() const
         if (heard.who != m_heard.last().who)
             way << heard.who;
     return way;
+}
+
+QStringList HeardFocus::heardWindows() const
+{
+    QStringList windows;
+    for (const Heard& heard : m_heard)
+        if (heard.window)
+            windows << heard.who;
+    return windows;
 }
 
 } // namespace quorvel::test
