@@ -906,6 +906,11 @@ void FocusReturn::cancelsWork(QWidget* control)
     control->setProperty(cancelsWorkProperty, true);
 }
 
+bool FocusReturn::cancelsWorkOf(const QWidget* control)
+{
+    return control && control->property(cancelsWorkProperty).toBool();
+}
+
 void FocusReturn::sharePlace(const QList<QWidget*>& controls)
 {
     if (returner())

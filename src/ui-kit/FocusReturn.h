@@ -80,6 +80,7 @@ void setWorkUnderWay(std::function<bool()> probe);
 // its window keeps the keyboard, it takes the keyboard in that control's place, and hands it back
 // as it goes.
 void cancelsWork(QWidget* control);
+bool cancelsWorkOf(const QWidget* control);
 // Controls that stand in one place in turn, in the order they are preferred: while one of them is
 // busy or gone, the first of the others that can take the keyboard takes it.
 void sharePlace(const QList<QWidget*>& controls);

@@ -1076,12 +1076,25 @@ private:
 
     // While the work runs the keyboard waits on a control that takes keys: the one that started the
     // work, or its Cancel. A disabled one answers no key, and a screen reader calls it unavailable.
+    // While work runs the keyboard waits on its Cancel where the window shows one, else on the
+    // control that started it, which the work leaves disabled.
     std::optional<std::string> verdictInFlight(const Before& before)
     {
-        if (const QWidget* focus = QApplication::focusWidget();
-            focus && focus->window() == walked() && focus != walked() && !focus->isEnabled())
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != walked() || focus == walked() || focus->isEnabled())
+            return verdict(before);
+        if (focus != before.control && signatureOf(focus) != before.signature)
             return "the disabled " + described(focus);
-        return verdict(before);
+        const QList<QWidget*> widgets = walked()->findChildren<QWidget*>();
+        // Its Cancel as the program marks it, or as a person reads it.
+        const auto cancel = std::ranges::find_if(widgets, [](const QWidget* widget) {
+            const auto* button = qobject_cast<const QAbstractButton*>(widget);
+            return (FocusReturn::cancelsWorkOf(widget) || (button && button->text() == QStringLiteral("Cancel")))
+                && widget->isVisible() && widget->isEnabled();
+        });
+        if (cancel != widgets.end())
+            return "the disabled " + described(focus) + ", not " + described(*cancel);
+        return std::nullopt;
     }
 
     // What is wrong with where the keyboard is once the work has ended; nothing when it is right.
@@ -1260,48 +1273,6 @@ const std::vector<std::pair<QString, QString>> expectedFindings = {
      QStringLiteral("the note at the foot of a long list")},
 };
 
-// Controls that are disabled while their work runs and whose work has no Cancel: the keyboard stays
-// on the busy control. Whether such a control takes keys while busy (doing nothing) or its work gains
-// a Cancel is a change of each tool's design. Each: the tool, and the control's name or its start.
-const std::vector<std::pair<QString, QString>> busyWithoutACancel = {
-    {QStringLiteral("appData"), QStringLiteral("Browse Sandbox")},
-    {QStringLiteral("appData"), QStringLiteral("Relaunch\u2026")},
-    {QStringLiteral("appData"), QStringLiteral("Retry Install")},
-    {QStringLiteral("appData"), QStringLiteral("Reveal Container")},
-    {QStringLiteral("apps"), QStringLiteral("Containers")},
-    {QStringLiteral("apps"), QStringLiteral("Launch")},
-    {QStringLiteral("apps"), QStringLiteral("Refresh apps")},
-    {QStringLiteral("apps"), QStringLiteral("Terminate")},
-    {QStringLiteral("apps"), QStringLiteral("Uninstall\u2026")},
-    {QStringLiteral("controls"), QStringLiteral("Clear Overrides")},
-    {QStringLiteral("controls"), QStringLiteral("Custom\u2026")},
-    {QStringLiteral("controls"), QStringLiteral("Dark")},
-    {QStringLiteral("controls"), QStringLiteral("Disable")},
-    {QStringLiteral("controls"), QStringLiteral("Enable")},
-    {QStringLiteral("controls"), QStringLiteral("Light")},
-    {QStringLiteral("controls"), QStringLiteral("No Signal")},
-    {QStringLiteral("location"), QStringLiteral("Clear")},
-    {QStringLiteral("location"), QStringLiteral("Set Location")},
-    {QStringLiteral("location"), QStringLiteral("Stop Route Walk on ")},
-    {QStringLiteral("openURL"), QStringLiteral("Open")},
-    {QStringLiteral("push"), QStringLiteral("Send")},
-    {QStringLiteral("quickInput"), QStringLiteral("Clear Simulator Clipboard")},
-    // While the scenario is prepared, before its run shows with a Cancel.
-    {QStringLiteral("scenarios"), QStringLiteral("Run ")},
-    {QStringLiteral("screenshot"), QStringLiteral("Capture")},
-    {QStringLiteral("userDefaults"), QStringLiteral("Refresh \u2014 read the preferences again")},
-};
-
-bool busyWithoutACancelFinding(const QString& finding)
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        R"re(^(\w+) \([^)]*\): (?:Space|Return|A click) on "([^"]*)": while its work runs the keyboard is on the disabled "\2"$)re"));
-    const QRegularExpressionMatch match = pattern.match(finding);
-    return match.hasMatch() && std::ranges::any_of(busyWithoutACancel, [&](const auto& known) {
-               return match.captured(1) == known.first && match.captured(2).startsWith(known.second);
-           });
-}
-
 // One tool in one of its states: a case of its own, so that a tool with many states (an editor
 // whose every press adds a row) is walked in parts that run side by side.
 struct WalkCase {
@@ -1367,8 +1338,7 @@ protected:
         Walk(*this, c.tool, c.state.name, input, answerer, findings).run();
         QStringList unexpected;
         for (const QString& finding : std::as_const(findings)) {
-            const bool known = busyWithoutACancelFinding(finding)
-                || std::ranges::any_of(expectedFindings,
+            const bool known = std::ranges::any_of(expectedFindings,
                                        [&](const auto& expected) { return finding.contains(expected.first); });
             if (!known)
                 unexpected << finding;
