@@ -1,6 +1,11 @@
 #include "ui-kit/FittingScrollArea.h"
 
+#include "ui-kit/FocusRing.h"
+
+#include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 
@@ -17,6 +22,43 @@ FittingScrollArea::FittingScrollArea(QWidget* parent) : QScrollArea(parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &FittingScrollArea::takeKeyboardWhereCut);
+}
+
+void FittingScrollArea::takeKeyboardWhereCut()
+{
+    QWidget* content = widget();
+    const auto takesKeyboard = [](const QWidget* part) { return bool(part->focusPolicy() & Qt::TabFocus); };
+    const bool controls =
+        content && (takesKeyboard(content) || std::ranges::any_of(content->findChildren<QWidget*>(), takesKeyboard));
+    const bool cut = verticalScrollBar()->maximum() > 0;
+    setFocusPolicy(cut && !controls ? Qt::StrongFocus : Qt::NoFocus);
+    if (const auto* label = qobject_cast<const QLabel*>(content)) {
+        const QString text = label->text();
+        setAccessibleName(Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text);
+    }
+}
+
+void FittingScrollArea::paintEvent(QPaintEvent* event)
+{
+    QScrollArea::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    FocusRing::paint(painter, QRectF(viewport()->rect()), 4, palette());
+}
+
+void FittingScrollArea::focusInEvent(QFocusEvent* event)
+{
+    QScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void FittingScrollArea::focusOutEvent(QFocusEvent* event)
+{
+    QScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 bool FittingScrollArea::hasHeightForWidth() const

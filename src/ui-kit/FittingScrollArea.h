@@ -7,7 +7,9 @@ namespace quorvel {
 // A scroll area in a window that is as high as its content where the screen has the room: it asks
 // for all of its content's height at the width it is given, and scrolls what the window cannot give
 // it. It never scrolls sideways: it is at least as wide as its content's least width. The content is
-// resized with the area; it takes no Tab stop of its own.
+// resized with the area. It takes no Tab stop of its own, except where its content is cut and has no
+// control to take the keyboard (an alert's long text): then it does, named by its text where the
+// content is a label, and the arrow and page keys scroll it.
 class FittingScrollArea : public QScrollArea {
     Q_OBJECT
 public:
@@ -17,6 +19,14 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void takeKeyboardWhereCut();
 };
 
 } // namespace quorvel

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace quorvel {
@@ -26,6 +27,7 @@ namespace {
 const char* const rowKeyProperty = "quorvelFocusRowKey";
 const char* const keepsKeyboardProperty = "quorvelKeepsKeyboard";
 const char* const destructiveProperty = "quorvelDestructive";
+const char* const cancelsWorkProperty = "quorvelCancelsWork";
 // Set once a control's own word that it was disabled has come: Qt moves the keyboard off a control
 // it disables before it says so, so a control disabled without the mark is being disabled now,
 // and one with it was busy already when the person moves the keyboard on.
@@ -165,13 +167,20 @@ public:
             holdOnBusy(window, current);
             return true;
         }
-        park(window, current);
+        leave(window, current, current);
         return true;
     }
 
     void handTo(QWidget* control)
     {
-        if (QWidget* window = control->window(); window != control)
+        QWidget* window = control->window();
+        if (window == control)
+            return;
+        // Shown and able already: it takes the keyboard now, which never waits in the window, where a
+        // screen reader would hear the window on the way.
+        if (takesKeyboard(control, window))
+            give(control);
+        else
             park(window, control);
     }
 
@@ -189,6 +198,8 @@ public:
     }
 
     void setWorkUnderWay(std::function<bool()> probe) { m_workUnderWay = std::move(probe); }
+
+    bool settling() const { return m_resolveQueued || (m_lookAgainQueued && !workUnderWay()); }
 
     void sharePlace(const QList<QWidget*>& controls)
     {
@@ -246,8 +257,10 @@ public:
             changed(widget);
             break;
         case QEvent::WindowActivate:
-            if (widget->isWindow())
+            if (widget->isWindow()) {
                 activatedWithBusyControl(widget);
+                changed(widget);
+            }
             break;
         case QEvent::Hide:
             if (widget->isWindow())
@@ -297,6 +310,8 @@ private:
         bool onControl = false;
         // Looked at once more after the work ended, so that what it made anew is laid out.
         bool settled = false;
+        // The control a Cancel stood in for, waited for once the work has ended.
+        std::shared_ptr<Wait> standsFor;
     };
 
     void focusChanged(QWidget* old, QWidget* now)
@@ -349,7 +364,36 @@ private:
             return;
         QWidget* focus = window->focusWidget();
         if (focus && focus != window && (focus == widget || widget->isAncestorOf(focus)))
-            park(window, focus);
+            leave(window, focus, widget);
+    }
+
+    // The control with the keyboard goes with `gone` (itself, or a part it lies in). A control that
+    // shares its place and shows takes the keyboard straight away, which never waits in the window,
+    // where a screen reader would hear the window; else the window waits for what comes.
+    void leave(QWidget* window, QWidget* focus, const QWidget* gone)
+    {
+        const auto staying = [&](const QWidget* member) {
+            return member && member != focus && member != gone && !gone->isAncestorOf(member)
+                && member->window() == window;
+        };
+        // The Cancel of work that has ended gives the keyboard back to the control that started the
+        // work, destructive or not: it had the keyboard before.
+        const bool cancel = focus->property(cancelsWorkProperty).toBool();
+        for (const QPointer<QWidget>& member : groupOf(focus))
+            if (staying(member) && (cancel || !isDestructive(member)) && takesKeyboard(member, window)) {
+                give(member);
+                return;
+            }
+        Wait what = describe(window, focus);
+        // The Cancel of work waits for its copy while the work runs; once it has ended, for the
+        // control it stood in for, or that one's copy.
+        if (cancel)
+            for (const QPointer<QWidget>& member : groupOf(focus))
+                if (staying(member)) {
+                    what.standsFor = std::make_shared<Wait>(describe(window, member));
+                    break;
+                }
+        park(window, std::move(what));
     }
 
     // A control disabled in a window behind another (work started from a confirmation) loses the
@@ -411,7 +455,7 @@ private:
         what.onControl = true;
         m_waits[window] = std::move(what);
         Wait& wait = m_waits[window];
-        if (QWidget* standIn = firstOfGroup(wait, control, takesKeyboard)) {
+        if (QWidget* standIn = standInFor(wait, control)) {
             give(standIn);
             return;
         }
@@ -519,9 +563,9 @@ private:
                 give(control);
                 return;
             }
-            // Busy: a control that shares its place may stand in meanwhile; else the control keeps
-            // the keyboard until its work ends.
-            if (QWidget* standIn = firstOfGroup(wait, control, takesKeyboard))
+            // Busy: a control that shares its place, or the work's Cancel, may stand in meanwhile;
+            // else the control keeps the keyboard until its work ends.
+            if (QWidget* standIn = standInFor(wait, control))
                 give(standIn);
             else if (!wait.onControl && !wait.placed)
                 holdOnBusy(window, control);
@@ -548,6 +592,14 @@ private:
             }
         } else {
             next = copyIn(wait, nullptr);
+            // The copy shares its place with the controls the one it copies shared it with.
+            if (next && !wait.group.isEmpty()) {
+                QList<QWidget*> members{next};
+                for (const QPointer<QWidget>& member : std::as_const(wait.group))
+                    if (member)
+                        members << member;
+                sharePlace(members);
+            }
         }
         if (!next)
             next = firstOfGroup(wait, control, takesKeyboard);
@@ -563,10 +615,16 @@ private:
         } else if (!wait.placed) {
             // Nothing took its place that it would know again. While the work runs it may still
             // come back; once it has ended, the nearest control takes the keyboard.
-            if (workUnderWay() || !std::exchange(wait.settled, true))
+            if (workUnderWay() || !std::exchange(wait.settled, true)) {
                 lookAgainLater();
-            else
+            } else if (wait.standsFor) {
+                Wait starter = *std::exchange(wait.standsFor, nullptr);
+                starter.shown = wait.shown;
+                wait = std::move(starter);
+                resolve(key);
+            } else {
                 place(wait, replacementOf(wait), true);
+            }
         } else if (QWidget* replacement = replacementOf(wait); replacement && replacement != wait.placedOn) {
             // Placed on a neighbour before a control showed in its place: that control takes it.
             place(wait, replacement, true);
@@ -578,6 +636,10 @@ private:
     void disabledMeanwhile(Wait& wait)
     {
         if (wait.placed)
+            return;
+        // Behind another window (the confirmation the control opened, disabled until it is
+        // answered) nothing is settled: the window looks again once it is in front.
+        if (wait.window && !wait.window->isActiveWindow())
             return;
         if (workUnderWay() || !std::exchange(wait.settled, true)) {
             lookAgainLater();
@@ -716,6 +778,22 @@ private:
         return nullptr;
     }
 
+    // What takes the keyboard while the busy control works: a control that shares its place, else
+    // the Cancel of the work shown in its window, which from then on shares the control's place.
+    QWidget* standInFor(const Wait& wait, QWidget* control)
+    {
+        if (QWidget* standIn = firstOfGroup(wait, control, takesKeyboard))
+            return standIn;
+        if (!wait.window)
+            return nullptr;
+        for (QWidget* widget : wait.window->findChildren<QWidget*>())
+            if (widget->property(cancelsWorkProperty).toBool() && takesKeyboard(widget, wait.window)) {
+                sharePlace({control, widget});
+                return widget;
+            }
+        return nullptr;
+    }
+
     void give(QWidget* control)
     {
         m_waits.remove(control->window());
@@ -790,6 +868,11 @@ void FocusReturn::handToRow(QWidget* window, const QString& key)
     });
 }
 
+bool FocusReturn::settling()
+{
+    return returner() && returner()->settling();
+}
+
 QWidget* FocusReturn::waitingFor(const QWidget* window)
 {
     return returner() ? returner()->waitingFor(window) : nullptr;
@@ -816,6 +899,16 @@ void FocusReturn::setWorkUnderWay(std::function<bool()> probe)
     useForApplication();
     if (returner())
         returner()->setWorkUnderWay(std::move(probe));
+}
+
+void FocusReturn::cancelsWork(QWidget* control)
+{
+    control->setProperty(cancelsWorkProperty, true);
+}
+
+bool FocusReturn::cancelsWorkOf(const QWidget* control)
+{
+    return control && control->property(cancelsWorkProperty).toBool();
 }
 
 void FocusReturn::sharePlace(const QList<QWidget*>& controls)

@@ -60,6 +60,10 @@ void forget(const QWidget* window);
 // does not wait.
 QWidget* waitingFor(const QWidget* window);
 
+// Whether it is still placing the keyboard of its own accord: a look at what a window waits for is
+// queued that no work holds back. A person's next key comes after it.
+bool settling();
+
 // A row of a list made of widgets, known by `key` (stable while the list is rebuilt: an id).
 void markRow(QWidget* row, const QString& key);
 // A row whose controls may all be unable to take the keyboard for good (its remove button alone, its
@@ -72,6 +76,11 @@ void markDestructive(QWidget* control);
 // Whether work the program started is still under way (a simulator command, a read in the
 // background); unset, a disabled control is always taken to be busy.
 void setWorkUnderWay(std::function<bool()> probe);
+// A control that cancels the work in flight (a progress banner's Cancel): while a busy control of
+// its window keeps the keyboard, it takes the keyboard in that control's place, and hands it back
+// as it goes.
+void cancelsWork(QWidget* control);
+bool cancelsWorkOf(const QWidget* control);
 // Controls that stand in one place in turn, in the order they are preferred: while one of them is
 // busy or gone, the first of the others that can take the keyboard takes it.
 void sharePlace(const QList<QWidget*>& controls);

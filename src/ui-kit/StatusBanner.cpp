@@ -1,10 +1,12 @@
 #include "ui-kit/StatusBanner.h"
 
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/WordWrapLabel.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -118,6 +120,9 @@ StatusBanner::StatusBanner(StatusBannerKind kind, const QString& message, std::o
     if (trailing) {
         trailing->setParent(this);
         row->addWidget(trailing, 0, Qt::AlignTop);
+        // Progress's button cancels the work: it holds the keyboard of the control busy with it.
+        if (kind == StatusBannerKind::progress && qobject_cast<QAbstractButton*>(trailing))
+            FocusReturn::cancelsWork(trailing);
     }
 
     setAccessibleName(accessibilityPrefix(kind) + QStringLiteral(": ") + message);

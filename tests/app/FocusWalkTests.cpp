@@ -275,7 +275,11 @@ private:
         QWidget* popup = QApplication::activePopupWidget();
         QWidget* modal = popup ? nullptr : QApplication::activeModalWidget();
         QWidget* window = popup ? popup : modal;
-        if (!window || !window->isVisible() || window == m_leftOpen || window == m_walking || !firstLook(window))
+        if (!window || !window->isVisible() || window == m_leftOpen || window == m_walking)
+            return;
+        // A person reads what opened before answering: by then the program has placed the keyboard
+        // behind it as it would.
+        if (FocusReturn::settling() || !firstLook(window))
             return;
         if (walksThrough(window)) {
             m_leftOpen = window;
@@ -864,7 +868,7 @@ private:
         bool settled = quietAnd([&] { return !m_answerer.answering(); }, "what the press opened");
         // Where the press closed the window walked, the walk of the panel around it looks.
         if (settled && m_world.m_gate.held() > 0 && !windowGone() && walked()->isVisible()) {
-            if (const std::optional<std::string> wrong = verdict(before))
+            if (const std::optional<std::string> wrong = verdictInFlight(before))
                 find(QString::fromStdString(what) + ": while its work runs the keyboard is on "
                      + QString::fromStdString(*wrong));
             m_world.m_gate.letGo();
@@ -1068,6 +1072,29 @@ private:
     {
         if (before.control)
             rememberOpener(before.control.data());
+    }
+
+    // While the work runs the keyboard waits on a control that takes keys: the one that started the
+    // work, or its Cancel. A disabled one answers no key, and a screen reader calls it unavailable.
+    // While work runs the keyboard waits on its Cancel where the window shows one, else on the
+    // control that started it, which the work leaves disabled.
+    std::optional<std::string> verdictInFlight(const Before& before)
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != walked() || focus == walked() || focus->isEnabled())
+            return verdict(before);
+        if (focus != before.control && signatureOf(focus) != before.signature)
+            return "the disabled " + described(focus);
+        const QList<QWidget*> widgets = walked()->findChildren<QWidget*>();
+        // Its Cancel as the program marks it, or as a person reads it.
+        const auto cancel = std::ranges::find_if(widgets, [](const QWidget* widget) {
+            const auto* button = qobject_cast<const QAbstractButton*>(widget);
+            return (FocusReturn::cancelsWorkOf(widget) || (button && button->text() == QStringLiteral("Cancel")))
+                && widget->isVisible() && widget->isEnabled();
+        });
+        if (cancel != widgets.end())
+            return "the disabled " + described(focus) + ", not " + described(*cancel);
+        return std::nullopt;
     }
 
     // What is wrong with where the keyboard is once the work has ended; nothing when it is right.
@@ -1311,9 +1338,8 @@ protected:
         Walk(*this, c.tool, c.state.name, input, answerer, findings).run();
         QStringList unexpected;
         for (const QString& finding : std::as_const(findings)) {
-            const bool known = std::ranges::any_of(expectedFindings, [&](const auto& expected) {
-                return finding.contains(expected.first);
-            });
+            const bool known = std::ranges::any_of(expectedFindings,
+                                       [&](const auto& expected) { return finding.contains(expected.first); });
             if (!known)
                 unexpected << finding;
         }

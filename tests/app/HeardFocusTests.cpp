@@ -27,6 +27,9 @@ struct HeardCase {
     std::function<void(PanelActions&)> act = {};
     // Where the keyboard is once all is done.
     QString keyboard;
+    // The keys' work takes the keyboard nowhere else on its way (a folder that loads): nothing is
+    // heard before where it ends.
+    bool straight = false;
 };
 
 void PrintTo(const HeardCase& c, std::ostream* out)
@@ -101,6 +104,25 @@ std::vector<HeardCase> heardCases()
                  press(Qt::Key_Space);
              },
          .keyboard = QStringLiteral("Back")},
+        // An empty folder opened: while it loads the keyboard stays where it was, and the reader
+        // hears the folder's placeholder, nothing on the way.
+        {.name = "sandboxOpenAnEmptyFolder", .tool = EdgeTool::sandbox,
+         .prepare = [](PanelActions& t) { sandboxOn(t, {}, QStringLiteral("tmp")); },
+         .act = [](PanelActions&) { press(Qt::Key_Return); },
+         .keyboard = QStringLiteral("This folder is empty."), .straight = true},
+        // Reset All confirmed and its work run: the banner's Cancel has the keyboard meanwhile, and
+        // Reset All again once it has ended.
+        {.name = "privacyResetAll", .tool = EdgeTool::privacy,
+         .act =
+             [](PanelActions& t) {
+                 t.m_gate.hold({QStringLiteral("privacy")});
+                 t.focusControl(QStringLiteral("Reset All Permissions\u2026"));
+                 press(Qt::Key_Space);
+                 ASSERT_NO_FATAL_FAILURE(t.confirm());
+                 ASSERT_TRUE(eventually([&] { return t.m_gate.held() > 0; }, "the reset to start"));
+                 t.m_gate.letGo();
+             },
+         .keyboard = QStringLiteral("Reset All Permissions\u2026")},
         // The chooser answered, the install runs and ends, and the list gains the app: the keyboard
         // is on Install App… again.
         {.name = "appsInstall", .tool = EdgeTool::apps, .prepare = chooseDemoBundle,
@@ -170,6 +192,11 @@ TEST_P(HeardFocusTest, aScreenReaderHearsAsFocusedOnlyWhatHasTheKeyboard)
     ASSERT_TRUE(quiet());
     EXPECT_EQ(keyboardPlace(*panel()), c.keyboard);
     EXPECT_EQ(heard->faults().join(u'\n'), QString());
+    // The keyboard never waits in the panel itself, where a screen reader hears the panel.
+    EXPECT_EQ(heard->heardWindows().join(u'\n'), QString());
+    if (c.straight) {
+        EXPECT_EQ(heard->heardOnTheWay().join(u'\n'), QString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, HeardFocusTest, ::testing::ValuesIn(heardCases()),

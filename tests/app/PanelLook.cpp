@@ -487,6 +487,24 @@ QStringList hiddenSideways(QWidget& window)
     return faults;
 }
 
+QStringList scrolledOutOfReach(QWidget& window)
+{
+    QStringList faults;
+    for (QWidget* widget : shownWidgets(window)) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+        if (!area || area->verticalScrollBar()->maximum() <= 0 || (area->focusPolicy() & Qt::TabFocus))
+            continue;
+        const QList<QWidget*> inside = area->viewport()->findChildren<QWidget*>();
+        if (std::ranges::none_of(inside, [&](const QWidget* part) {
+                return part->isVisibleTo(&window) && part->isEnabled() && (part->focusPolicy() & Qt::TabFocus);
+            }))
+            faults << QStringLiteral("%1: %2 px of it are reached only by scrolling, and no key reaches it")
+                          .arg(describe(area))
+                          .arg(area->verticalScrollBar()->maximum());
+    }
+    return faults;
+}
+
 QStringList cutText(QWidget& window)
 {
     QStringList faults;
@@ -1001,7 +1019,8 @@ QStringList searchFields(QWidget& window)
 QStringList faults(QWidget& window)
 {
     const QImage shown = render(window);
-    return unreadableText(window, shown) + cutSideways(window) + hiddenSideways(window) + cutText(window)
+    return unreadableText(window, shown) + cutSideways(window) + hiddenSideways(window) + scrolledOutOfReach(window)
+        + cutText(window)
         + lightSurfaces(window, shown) + hiddenChoices(window, shown) + menuEntries(window, shown)
         + faintControls(window, shown) + idleScrollBars(window) + destructiveButtons(window, shown)
         + searchFields(window) + reversedText(window);

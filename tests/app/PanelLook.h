@@ -26,6 +26,9 @@ QImage render(QWidget& window);
 QStringList unreadableText(QWidget& window, const QImage& shown);
 QStringList cutSideways(QWidget& window);
 QStringList hiddenSideways(QWidget& window);
+// What scrolls up and down is reached by the keyboard: the scrolled part takes it itself, or holds
+// controls that do (it follows them), so that the keys scroll it.
+QStringList scrolledOutOfReach(QWidget& window);
 QStringList cutText(QWidget& window);
 QStringList lightSurfaces(QWidget& window, const QImage& shown);
 QStringList hiddenChoices(QWidget& window, const QImage& shown);

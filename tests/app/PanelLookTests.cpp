@@ -2201,6 +2201,9 @@ void LongNameDialogTest::liesInsideItsBoxAndKeepsTheWholeName()
                 }
             }
         }
+        // A message too long for the screen scrolls, by keyboard too.
+        for (const QString& fault : look::scrolledOutOfReach(window))
+            ADD_FAILURE() << where << ": " << fault.toStdString();
         if (auto* menu = qobject_cast<QMenu*>(&window)) {
             // A menu of names stays as narrow as a panel: a long one is shortened.
             EXPECT_LE(menu->width(), int(ToolPanelPlacementGeometry::preferredWidth(c.tool, {})))

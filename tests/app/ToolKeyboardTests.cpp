@@ -534,8 +534,9 @@ std::vector<ActionCase> actionCases()
         {.name = "controlsPreset", .tool = EdgeTool::controls, .control = QStringLiteral("Clean Screenshot"),
          .held = {"status_bar"}},
         {.name = "controlsApply", .tool = EdgeTool::controls, .control = QStringLiteral("Apply"), .held = {"ui"}},
+        // The banner's Cancel holds the keyboard while the reset runs, and gives it back.
         {.name = "appDataReset", .tool = EdgeTool::appData, .control = QStringLiteral("Reset App Data\u2026"),
-         .held = {"uninstall"}, .confirms = true},
+         .held = {"uninstall"}, .during = QStringLiteral("Cancel"), .confirms = true},
         // The app goes with its section: the keyboard goes to the list of apps.
         {.name = "appsUninstall", .tool = EdgeTool::apps,
          .prepare = [](PanelActions& t) { t.environment().appsModel()->setSelectedBundleIdentifier(demo::notes); },

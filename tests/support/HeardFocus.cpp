@@ -68,6 +68,12 @@ bool hasKeyboard(QAccessibleInterface* interface)
     return interface->state().focused;
 }
 
+bool isWindow(QAccessibleInterface* interface)
+{
+    QObject* object = interface->object();
+    return object && object->isWidgetType() && static_cast<QWidget*>(object)->isWindow();
+}
+
 // The interface that tells of what has the keyboard now: the focused widget's, or the row of it
 // that has it.
 QAccessibleInterface* keyboardHolder()
@@ -115,7 +121,7 @@ void HeardFocus::record(QAccessibleEvent* event)
     if (event->type() == QAccessible::StateChanged)
         heard = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().focused && interface->state().focused;
     if (heard)
-        recording->m_heard.append({describe(interface), hasKeyboard(interface)});
+        recording->m_heard.append({describe(interface), hasKeyboard(interface), isWindow(interface)});
 }
 
 QStringList HeardFocus::faults() const
@@ -131,6 +137,24 @@ QStringList HeardFocus::faults() const
         faults << QStringLiteral("last heard as focused: ") + m_heard.last().who + QStringLiteral("; the keyboard is on ")
                 + holder;
     return faults;
+}
+
+QStringList HeardFocus::heardOnTheWay() const
+{
+    QStringList way;
+    for (const Heard& heard : m_heard)
+        if (heard.who != m_heard.last().who)
+            way << heard.who;
+    return way;
+}
+
+QStringList HeardFocus::heardWindows() const
+{
+    QStringList windows;
+    for (const Heard& heard : m_heard)
+        if (heard.window)
+            windows << heard.who;
+    return windows;
 }
 
 } // namespace quorvel::test

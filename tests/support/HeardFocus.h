@@ -23,11 +23,16 @@ public:
     // Each fault in one line: a focus heard for what did not have the keyboard as it was heard,
     // and a last focus heard that is not what has the keyboard now (nothing heard counts).
     QStringList faults() const;
+    // What was heard as focused before the keyboard came to where it was heard last, in order.
+    QStringList heardOnTheWay() const;
+    // The windows heard as focused themselves, rather than a control in them.
+    QStringList heardWindows() const;
 
 private:
     struct Heard {
         QString who;           // role, name and the widget behind it
         bool keyboard = false; // whether it had the keyboard as it was heard
+        bool window = false;   // a window itself
     };
 
     static void record(QAccessibleEvent* event);

@@ -324,11 +324,14 @@ void PrivacyPermissionsView::renderStatus()
     m_cancel = cancel;
     placeStatus();
     m_status->show();
-    // The link that started the change draws no ring while it is disabled: its Cancel holds the
-    // keyboard until the change has ended, then hands it back.
-    if (cancel && m_startedBy && EditorFocus::holds(m_startedBy)) {
-        FocusReturn::forget(window());
-        cancel->setFocus(Qt::OtherFocusReason);
+    // The control that started the change is disabled while it runs (a link draws no ring then):
+    // its Cancel holds the keyboard until the change has ended, then hands it back.
+    if (cancel && m_startedBy) {
+        FocusReturn::sharePlace({m_startedBy, cancel});
+        if (EditorFocus::holds(m_startedBy)) {
+            FocusReturn::forget(window());
+            cancel->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

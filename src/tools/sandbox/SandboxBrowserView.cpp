@@ -455,8 +455,8 @@ void SandboxBrowserView::renderToolbar()
 
 void SandboxBrowserView::renderListing()
 {
-    PanelPieces::discard(m_placeholder);
-    m_placeholder = nullptr;
+    // Gone once what takes its place shows: the keyboard on it goes there, not on by the chain.
+    const QPointer<QWidget> previous = std::exchange(m_placeholder, nullptr);
     const SandboxLoadState& state = m_model.currentListing();
     QWidget* placeholder = nullptr;
     if (state.is<SandboxLoadState::Idle>()) {
@@ -502,9 +502,14 @@ void SandboxBrowserView::renderListing()
                     m_listingView->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
                     m_listingView->scrollTo(row);
                 }
+        // The list kept the keyboard while the folder loaded: its mark goes on the first row, as
+        // when the keyboard comes to a list.
+        if (window()->focusWidget() == m_listingView && !m_listingView->currentIndex().isValid()
+            && m_listingModel->rowCount() > 0)
+            m_listingView->selectionModel()->setCurrentIndex(m_listingModel->index(0),
+                                                             QItemSelectionModel::NoUpdate);
         m_listingView->show();
     } else {
-        m_listingView->hide();
         m_listingModel->setItems({});
         m_placeholder = placeholder;
         m_listingLayout->insertWidget(0, placeholder);
@@ -514,7 +519,17 @@ void SandboxBrowserView::renderListing()
             if (standIn)
                 FocusReturn::sharePlace({m_listingView, standIn});
         }
+        // A folder that loads keeps its list, empty below the banner: the keyboard stays on it
+        // rather than passing on to the next control and back. Else what stands in the list's place
+        // shows before the list goes, so that the keyboard goes straight to it.
+        if (state.is<SandboxLoadState::Loading>()) {
+            m_listingView->show();
+        } else {
+            placeholder->show();
+            m_listingView->hide();
+        }
     }
+    PanelPieces::discard(previous);
 }
 
 void SandboxBrowserView::renderDetails()
