@@ -422,11 +422,22 @@ struct LookCase {
     std::function<void(QWidget& panel, AppEnvironment& environment)> enter{};
     QList<EdgeTool> dashboard{}; // the Workspaces panel: the dashboard it shows
     int width = 0; // narrower than it asks for, as a small screen leaves it; 0 for its own width
+    int height = 0; // shorter than beside the phone window, as a small screen leaves it; 0 for that
 };
 
 void PrintTo(const LookCase& c, std::ostream* out)
 {
     *out << c.name;
+}
+
+// The panel at the size the case gives it: narrower or shorter than beside the phone window, or as
+// wide as the dashboard it shows.
+void resizeAsLookCase(QWidget& panel, const LookCase& c)
+{
+    if (c.width > 0 || c.height > 0)
+        panel.resize(c.width > 0 ? c.width : panel.width(), c.height > 0 ? c.height : panelHeight);
+    else if (!c.dashboard.isEmpty()) // the dashboard widens the panel once it shows
+        panel.resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
 }
 
 void showsDashboard(QWidget& panel)
@@ -639,6 +650,9 @@ std::vector<LookCase> resultLineCases()
                          ASSERT_TRUE(click(panel, QStringLiteral("Launch")));
                          WAIT_UNTIL(showsLine(panel, QStringLiteral("Launched ")));
                      }});
+    // On an 800 × 600 screen at 144 dots per inch (400 of Qt's pixels high) the app's name on two
+    // lines, its banner and the list share a short panel.
+    cases.push_back({"appsLaunchedOnASmallScreen", EdgeTool::apps, cases.back().enter, {}, 0, 400});
     cases.push_back({"appDataReset", EdgeTool::appData, [](QWidget& panel, AppEnvironment&) {
                          ASSERT_TRUE(click(panel, QStringLiteral("Reset App Data") + QChar(0x2026)));
                          ASSERT_NO_FATAL_FAILURE(confirmIn(panel, QStringLiteral("Reset App Data")));
@@ -941,10 +955,7 @@ TEST_P(PanelLookTest, readsAndFitsAtItsDefaultWidth)
     if (c.enter) {
         ASSERT_NO_FATAL_FAILURE(c.enter(*panel, demo.environment()));
     }
-    if (c.width > 0)
-        panel->resize(c.width, panelHeight);
-    else if (!c.dashboard.isEmpty()) // the dashboard widens the panel once it shows
-        panel->resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
+    resizeAsLookCase(*panel, c);
     ASSERT_TRUE(quiet());
     look::keepImage(*panel, QString::fromStdString(c.name));
     for (const QString& fault : look::faults(*panel))
@@ -1078,10 +1089,7 @@ TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
     if (c.enter) {
         ASSERT_NO_FATAL_FAILURE(c.enter(*panel, demo.environment()));
     }
-    if (c.width > 0)
-        panel->resize(c.width, panelHeight);
-    else if (!c.dashboard.isEmpty()) // the dashboard widens the panel once it shows
-        panel->resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
+    resizeAsLookCase(*panel, c);
     ASSERT_TRUE(quiet());
     const std::string where = title(c.tool).toStdString() + " (" + c.name + ", long names)";
     look::keepImage(*panel, QString::fromStdString(c.name + "-longNames"));
@@ -1314,10 +1322,7 @@ TEST_P(HostileNameLookTest, showsEveryNameInItsStoredOrder)
     if (c.enter) {
         ASSERT_NO_FATAL_FAILURE(c.enter(*panel, demo.environment()));
     }
-    if (c.width > 0)
-        panel->resize(c.width, panelHeight);
-    else if (!c.dashboard.isEmpty())
-        panel->resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
+    resizeAsLookCase(*panel, c);
     ASSERT_TRUE(quiet());
     for (const QString& fault : look::reversedText(*panel) + accessible::unsafeNames(*panel)
              + look::drawnOutsideRows(*panel) + unsafeTextInMenus(*panel))

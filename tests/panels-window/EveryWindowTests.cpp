@@ -3,7 +3,8 @@
 // every button of the panel that Tab reaches, and every item ending in "…" of the menus they open, so
 // that each window a control opens shows (what it asks is cancelled), opens each window of the
 // status menu and the windows the program opens by itself (the prompts, one grown to show its
-// report), the gallery over an open panel, Quick Look, a dashboard and a detached panel reused for a
+// report), the gallery over an open panel, Quick Look, the data inspector and its value editor with
+// the device window moved to each edge of the screen, a dashboard and a detached panel reused for a
 // wider tool. After each step, whichever windows of ours show, every one of them lies inside the
 // screen's work area with its window manager's frame, clear of the toolbar, with all of its content
 // in reach (whole, or in a scroll area that scrolls), and any window the step showed or grew stands
@@ -36,7 +37,10 @@
 #include "telemetry/CrashReportPromptWindowController.h"
 #include "telemetry/TelemetryDialog.h"
 #include "toolbar/ToolPanelContentView.h"
+#include "tools/data-inspector/StructuredValueTreeModel.h"
+#include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/sandbox/SandboxBrowserView.h"
+#include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "ui-kit/SandboxPreviewPanel.h"
@@ -53,6 +57,7 @@
 #include <QFile>
 #include <QFont>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QPointer>
@@ -656,6 +661,15 @@ public:
         closeWindowsOpenedSince(before);
     }
 
+    // The Sandbox the tool panel shows; none while it shows another tool.
+    SandboxBrowserView* shownSandbox() const
+    {
+        for (SandboxBrowserView* view : m_controller->toolPanelController().panel()->findChildren<SandboxBrowserView*>())
+            if (view->isVisible())
+                return view;
+        return nullptr;
+    }
+
     // The gallery opened from the screenshot panel, over it, then alone; Quick Look from the
     // Sandbox.
     void theGalleryAndQuickLook()
@@ -678,10 +692,7 @@ public:
         openTool(EdgeTool::sandbox);
         SandboxBrowserView* sandbox = nullptr;
         ASSERT_TRUE(spinUntil([&] {
-            for (SandboxBrowserView* view :
-                 m_controller->toolPanelController().panel()->findChildren<SandboxBrowserView*>())
-                if (view->isVisible())
-                    sandbox = view;
+            sandbox = shownSandbox();
             return sandbox && sandbox->quickLookController();
         })) << "no Sandbox with Quick Look";
         sandbox->quickLook(SandboxItem{.name = QStringLiteral("com.example.Notes.plist"),
@@ -697,6 +708,64 @@ public:
         expectEveryWindowPlaced(QStringLiteral("the data inspector's sheet"));
         closeWindowsOpenedSince(beforeSheet);
         environment.closeTool();
+    }
+
+    // The data inspector over the Sandbox, and its value editor over the inspector, with the device
+    // window moved after the launch to the screen's left edge and to its right edge, a little down
+    // from the top, then back right of the middle: the toolbar docked beside it leaves each window
+    // another room.
+    void theDataInspectorBesideTheDeviceWindow()
+    {
+        AppEnvironment& environment = *m_delegate->environment();
+        const Rect screen = workArea();
+        const auto device = shownBounds(m_device);
+        ASSERT_TRUE(device) << "the device window is not on the screen";
+        const QString weather = QStringLiteral("com.example.Weather");
+        const std::pair<QString, QPointF> placements[] = {
+            {QStringLiteral("at the screen's left edge"), QPointF(0, 30)},
+            {QStringLiteral("at the screen's right edge"), QPointF(screen.maxX() - device->width(), 30)},
+            {QStringLiteral("right of the screen's middle"), QPointF(screen.width() / 2 + 30, 10)},
+        };
+        for (const auto& [where, at] : placements) {
+            moveDeviceTo(at.x(), at.y());
+            if (HasFatalFailure())
+                return;
+            environment.selection().selectApp(weather);
+            openTool(EdgeTool::sandbox);
+            if (HasFatalFailure())
+                return;
+            SandboxBrowserView* sandbox = nullptr;
+            ASSERT_TRUE(spinUntil([&] {
+                sandbox = shownSandbox();
+                return sandbox && sandbox->model().session() && sandbox->model().session()->bundleIdentifier == weather;
+            })) << "no Sandbox of " << weather.toStdString();
+            const QSet<QWidget*> before = windowsShown();
+            // A JSON file: its values can be edited.
+            sandbox->inspect(SandboxItem{.name = QStringLiteral("forecast.json"),
+                                         .relativePath = QStringLiteral("Documents/forecast.json"),
+                                         .kind = SandboxItemKind::file});
+            expectEveryWindowPlaced(QStringLiteral("the data inspector with the device window ") + where);
+            // The value editor, as Return on the first row with a pencil opens it.
+            StructuredValueTreeView* tree = nullptr;
+            QModelIndex row;
+            ASSERT_TRUE(spinUntil([&] {
+                QDialog* sheet = sandbox->inspectorSheet();
+                tree = sheet ? sheet->findChild<StructuredValueTreeView*>() : nullptr;
+                for (row = tree ? tree->treeModel().index(0, 0) : QModelIndex();
+                     row.isValid() && !row.data(StructuredValueTreeModel::offersEditRole).toBool();
+                     row = tree->indexBelow(row)) {
+                }
+                return row.isValid();
+            })) << "no row of the inspector offers its value to edit";
+            tree->setCurrentIndex(row);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(tree, &press);
+            expectEveryWindowPlaced(QStringLiteral("the value editor over the data inspector with the device window ")
+                                    + where);
+            closeWindowsOpenedSince(before);
+            environment.closeTool();
+        }
+        environment.selection().selectApp(QStringLiteral("com.example.Notes"));
     }
 
     // A dashboard of two wide tools, and a detached panel that a wider tool reuses.
@@ -872,6 +941,9 @@ public:
         theStatusMenusWindows();
         thePrompts();
         theGalleryAndQuickLook();
+        theDataInspectorBesideTheDeviceWindow();
+        if (HasFatalFailure())
+            return;
         theDashboardAndADetachedPanel();
         aDetachedPanelMeetingTheToolbar();
     }

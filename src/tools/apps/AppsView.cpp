@@ -624,6 +624,7 @@ void AppsView::render()
     renderList();
     renderSelectedApp();
     renderStatus();
+    keepListRows();
 }
 
 void AppsView::renderTarget()
@@ -712,9 +713,7 @@ void AppsView::renderRows(const QList<SimulatorApp>& visible)
     const int wasRow = wasCurrent.isValid() ? wasCurrent.row() : -1;
     const QString wasApp = wasRow >= 0 ? m_rows->app(wasRow).bundleIdentifier : QString();
     m_rows->setApps(visible, m_model.apps());
-    // A few rows stay in view before the place kept for a banner does (rows are all one height).
-    const int kept = std::min<int>(m_rows->rowCount(), listRowsKept);
-    m_appList->setMinimumHeight(kept > 0 ? kept * m_appList->sizeHintForRow(0) + 2 * m_appList->frameWidth() : 0);
+    keepListRows();
     m_rows->setSelectedBundleIdentifier(m_model.selectedBundleIdentifier());
     QItemSelectionModel* selection = m_appList->selectionModel();
     const std::optional<QString> selected = m_model.selectedBundleIdentifier();
@@ -751,6 +750,47 @@ int AppsView::rowAt(const QPoint& position) const
     if (!index.isValid() || !AppsListRowDelegate::rowRect(m_appList->visualRect(index)).contains(position))
         return -1;
     return index.row();
+}
+
+// A few rows stay in view before the place kept for a banner does (rows are all one height). On a
+// panel too short for those rows and the rest of the column, the list gives way instead: it scrolls,
+// while the chosen app's name, its lines and the banners would be cut.
+void AppsView::keepListRows()
+{
+    const int kept = std::min<int>(m_rows->rowCount(), listRowsKept);
+    if (kept == 0) {
+        m_appList->setMinimumHeight(0);
+        return;
+    }
+    // The layouts from the list up to the view laid out now: each takes in the least height of the
+    // one inside it only once that one is laid out, a turn of the event loop later.
+    const auto layOut = [this] {
+        for (QWidget* up = m_appList->parentWidget(); up && up != this; up = up->parentWidget())
+            if (up->layout())
+                up->layout()->activate();
+        m_column->activate();
+    };
+    const int row = m_appList->sizeHintForRow(0);
+    int least = kept * row + 2 * m_appList->frameWidth();
+    const bool shown = m_appList->isVisibleTo(this) && width() > 0;
+    if (shown) {
+        layOut();
+        // What the column needs at this width, the list's present least height taken out.
+        const int listNow = m_appList->minimumHeight() > 0 ? m_appList->minimumHeight()
+                                                          : m_appList->minimumSizeHint().height();
+        const int column = m_column->hasHeightForWidth() ? m_column->minimumHeightForWidth(width())
+                                                         : m_column->minimumSize().height();
+        const int room = height() - (column - listNow);
+        // Grown by half a row at least: the column's least height does not follow the list's to
+        // the pixel, and a list grown by every pixel of room could go back and forth for ever. A
+        // least height of its own always: none would leave the list Qt's, which is larger.
+        least = std::clamp(room < listNow || room >= listNow + row / 2 ? room : listNow, 1, least);
+    }
+    if (m_appList->minimumHeight() == least)
+        return;
+    m_appList->setMinimumHeight(least);
+    if (shown)
+        layOut();
 }
 
 void AppsView::renderSelectedApp()
@@ -960,6 +1000,7 @@ void AppsView::bootedDevicesChanged()
 void AppsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    keepListRows();
     if (m_loadingActive)
         return;
     m_lastBooted = m_model.selection().simulatorDiscovery().bootedDevices();
@@ -978,6 +1019,17 @@ void AppsView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_dropHighlight->setGeometry(rect());
+    keepListRows();
+}
+
+bool AppsView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // The column laid out anew (a name set or wrapped anew, a banner come or gone): the rows kept
+    // follow what the rest of it needs now.
+    if (event->type() == QEvent::LayoutRequest)
+        keepListRows();
+    return handled;
 }
 
 bool AppsView::eventFilter(QObject* watched, QEvent* event)

@@ -114,6 +114,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -129,6 +130,7 @@ private:
     void renderControls();
     void renderList();
     void renderRows(const QList<SimulatorApp>& visible);
+    void keepListRows();
     // The listed row under a point of the list, the gap below a row excluded; -1 for none.
     int rowAt(const QPoint& position) const;
     // What a click on a listed row does: selects it, or clears the selection when it was selected.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -17,12 +18,16 @@ ValueEditorSheet::ValueEditorSheet(Actions actions, QWidget* parent) : QDialog(p
 {
     setWindowTitle(QStringLiteral("Edit Value"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(Theme::roomForText(width));
 
+    constexpr int margin = 16;
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(12);
     column->setSizeConstraint(QLayout::SetFixedSize);
+    // The sheet's width where there is room for it; beside the toolbar on a small screen the window
+    // is made narrower, and the field with it. A least width would cut the field there.
+    column->addSpacerItem(
+        new QSpacerItem(Theme::roomForText(width) - 2 * margin, 0, QSizePolicy::Preferred, QSizePolicy::Fixed));
 
     auto* title = new QLabel(QStringLiteral("Edit Value"), this);
     title->setFont(Theme::font(TextStyle::headline));
@@ -39,7 +44,6 @@ ValueEditorSheet::ValueEditorSheet(Actions actions, QWidget* parent) : QDialog(p
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(QStringLiteral("Value"));
     m_field->setAccessibleName(QStringLiteral("Value"));
-    m_field->setMinimumWidth(width - 32);
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (m_actions.onTextChange)
             m_actions.onTextChange(text);
