@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <utility>
 
 namespace quorvel {
 namespace {
@@ -70,19 +71,22 @@ void AppPicker::refresh()
 void AppPicker::render()
 {
     const bool hadKeyboard = EditorFocus::holds(this);
+    // The old content goes once the new one has the keyboard: hidden with the keyboard in it, it
+    // would leave the keyboard in the panel for a moment, which a screen reader hears as the panel.
+    QWidget* old = std::exchange(m_content, nullptr);
     renderContent();
     TabPlace::restore(this, m_content, hadKeyboard);
+    // Choosing a menu entry re-renders while that entry's menu is still on the stack: the old
+    // content goes at the next turn of the event loop.
+    if (old) {
+        m_layout->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 void AppPicker::renderContent()
 {
-    // Choosing a menu entry re-renders while that entry's menu is still on the stack: the old
-    // content goes at the next turn of the event loop.
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
     m_message = nullptr;
     m_refreshButton = nullptr;
     m_menuButton = nullptr;

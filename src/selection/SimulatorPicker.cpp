@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <utility>
+
 
 namespace quorvel {
 namespace {
@@ -131,8 +133,18 @@ void SimulatorPicker::renderTryAgain()
 void SimulatorPicker::render()
 {
     const bool hadKeyboard = EditorFocus::holds(this);
+    // The old content goes once the new one has the keyboard: hidden with the keyboard in it, it
+    // would leave the keyboard in the panel for a moment, which a screen reader hears as the panel.
+    QWidget* old = std::exchange(m_content, nullptr);
     renderContent();
     TabPlace::restore(this, m_content, hadKeyboard);
+    // Choosing a menu entry re-renders while that entry's menu is still on the stack: the old
+    // content goes at the next turn of the event loop.
+    if (old) {
+        m_layout->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 void SimulatorPicker::renderContent()
@@ -141,12 +153,6 @@ void SimulatorPicker::renderContent()
     const SimulatorTargetStatus status = m_selection.targetStatus();
     const std::optional<QString> chosen = m_selection.selectedSimulatorUDID();
 
-    // Choosing a menu entry re-renders while that entry's menu is still on the stack.
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
     m_button = nullptr;
     m_menu = nullptr;
     m_list = nullptr;
