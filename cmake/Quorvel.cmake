@@ -70,6 +70,24 @@ function(quorvel_link_options target)
   endif()
 endfunction()
 
+# quorvel_runs_with(<target> <program, module or file>...)
+# What <target> starts or loads when it runs, as against what it links: built before <target> is
+# linked, while <target>'s own files compile. As a dependency of the whole target, every file of a
+# test program that starts the program waited for the program, which is linked last of all.
+function(quorvel_runs_with target)
+  get_target_property(type ${target} TYPE)
+  set(property LINK_DEPENDS)
+  if(type STREQUAL "STATIC_LIBRARY")
+    set(property INTERFACE_LINK_DEPENDS) # not linked itself: what links it waits instead
+  endif()
+  foreach(dep ${ARGN})
+    if(TARGET ${dep})
+      set(dep "$<TARGET_FILE:${dep}>")
+    endif()
+    set_property(TARGET ${target} APPEND PROPERTY ${property} "${dep}")
+  endforeach()
+endfunction()
+
 # Everything else (the test programs, the benchmarks, the stand-ins) is linked by mold where it is
 # installed (scripts/setup installs it): several times faster than the default linker, at the end of
 # a build, when little else is left to run.
