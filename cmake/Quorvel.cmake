@@ -73,18 +73,15 @@ endfunction()
 # quorvel_runs_with(<target> <program, module or file>...)
 # What <target> starts or loads when it runs, as against what it links: built before <target> is
 # linked, while <target>'s own files compile. As a dependency of the whole target, every file of a
-# test program that starts the program waited for the program, which is linked last of all.
+# test program that starts the program waited for the program, which is linked last of all. <target>
+# is linked again whenever one of them is; the stand-ins, built first, stay whole-target
+# dependencies of the test support, which dozens of test programs link.
 function(quorvel_runs_with target)
-  get_target_property(type ${target} TYPE)
-  set(property LINK_DEPENDS)
-  if(type STREQUAL "STATIC_LIBRARY")
-    set(property INTERFACE_LINK_DEPENDS) # not linked itself: what links it waits instead
-  endif()
   foreach(dep ${ARGN})
     if(TARGET ${dep})
       set(dep "$<TARGET_FILE:${dep}>")
     endif()
-    set_property(TARGET ${target} APPEND PROPERTY ${property} "${dep}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${dep}")
   endforeach()
 endfunction()
 
