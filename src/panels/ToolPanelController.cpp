@@ -125,9 +125,18 @@ void ToolPanelController::layout(EdgeTool tool, EdgeToolbarPlacement placement, 
         m_lastOutwardFit = attached.fit;
     }
 
+    // Until the window manager has answered our latest frame change, Qt's frame may be its answer to
+    // an older one: the panel comes to stand where we asked last.
+    m_frameAfterAnswer.reset();
+    const bool answerAwaited = m_awaitingWindowManager && m_requestedFrame && m_panel->isVisible();
+    const Rect settling = answerAwaited ? *m_requestedFrame : frame();
     // Shown when it is hidden to Qt; one the window manager took off the screen comes back only
     // when the user opens a tool (bringToFront), else it would return before its tool is closed.
-    if (frame() == newFrame) {
+    if (settling == newFrame || frame() == newFrame) {
+        // Qt asks for no frame it believes the panel has, and the answer may yet put the panel
+        // elsewhere: looked at again once answered.
+        if (settling != frame())
+            m_frameAfterAnswer = newFrame;
         if (!m_panel->isVisible())
             orderFront();
         return;
@@ -143,6 +152,16 @@ void ToolPanelController::setFrame(const Rect& frame)
 {
     expectWindowManagerAnswer();
     setPanelFrame(m_panel.get(), frame);
+    m_requestedFrame = this->frame();
+}
+
+void ToolPanelController::placeAfterAnswer()
+{
+    const auto wanted = std::exchange(m_frameAfterAnswer, std::nullopt);
+    if (!wanted || !m_panel->isVisible() || frame() == *wanted)
+        return;
+    setFrame(*wanted);
+    m_lastAppliedFrame = frame();
 }
 
 void ToolPanelController::orderFront()
@@ -161,6 +180,7 @@ void ToolPanelController::orderFront()
         // Until its map is seen, whatever Qt still believes: the unmap of a panel hidden a moment
         // ago may yet be on its way, and must not read as the window manager taking this one away.
         m_mapRequested = true;
+        m_requestedFrame = frame();
         m_panel->show();
         const std::uint64_t generation = ++m_mapGeneration;
         QTimer::singleShot(int(mapDeadline * 1000), this, [this, generation] {
@@ -232,8 +252,11 @@ void ToolPanelController::expectWindowManagerAnswer()
     const std::uint64_t generation = ++m_answerGeneration;
     const QPointer<ToolPanelController> self(this);
     m_dependencies.scheduler.schedule(windowManagerAnswerTime, [self, generation] {
-        if (self && self->m_answerGeneration == generation)
+        if (self && self->m_answerGeneration == generation) {
             self->m_awaitingWindowManager = false;
+            // The window manager put the panel elsewhere, or its answer is later still.
+            self->placeAfterAnswer();
+        }
     });
 }
 
@@ -241,6 +264,7 @@ void ToolPanelController::hide()
 {
     m_hostedTool.reset();
     m_mapRequested = false;
+    m_frameAfterAnswer.reset();
     m_panel->hide();
     if (!m_isContentRevealed) {
         m_isContentRevealed = true;
@@ -336,6 +360,7 @@ bool ToolPanelController::eventFilter(QObject* watched, QEvent* event)
             m_headerPressedAt.reset();
             m_draggedByHeader = true;
             m_awaitingWindowManager = false;
+            m_frameAfterAnswer.reset();
             ++m_answerGeneration;
         }
     } else if (m_panel && watched == m_panel->windowHandle() && event->type() == QEvent::MouseButtonRelease) {
@@ -351,6 +376,11 @@ void ToolPanelController::panelDidMove()
 {
     if (!isVisible() || !m_lastAppliedFrame)
         return;
+    // The answer to our latest frame change has come.
+    if (m_frameAfterAnswer && m_awaitingWindowManager && frame() == m_requestedFrame) {
+        placeAfterAnswer();
+        return;
+    }
     const Rect current = frame();
     const bool moved = std::abs(m_lastAppliedFrame->minX() - current.minX()) >= 1
         || std::abs(m_lastAppliedFrame->maxY() - current.maxY()) >= 1;

@@ -97,6 +97,8 @@ private:
     void userLetGo();
     void applyForcedAppearance(std::optional<PanelAppearance> previous);
     void setFrame(const Rect& frame);
+    // Asks for the frame Qt did not ask for while our latest frame change was unanswered.
+    void placeAfterAnswer();
     void orderFront();
     void expectWindowManagerAnswer();
     void panelLeftTheScreen();
@@ -119,6 +121,11 @@ private:
     // Moves until then answer our own frame change; the generation drops older deadlines.
     bool m_awaitingWindowManager = false;
     std::uint64_t m_answerGeneration = 0;
+    // Our latest frame change, which Qt's frame no longer shows once an answer to an older one
+    // comes after it.
+    std::optional<Rect> m_requestedFrame;
+    // Wanted while Qt believed the panel stood there already and our latest change was unanswered.
+    std::optional<Rect> m_frameAfterAnswer;
     // Shown by us and not mapped yet; the generation drops older checks of the map.
     bool m_mapRequested = false;
     std::uint64_t m_mapGeneration = 0;

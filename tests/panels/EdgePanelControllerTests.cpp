@@ -237,6 +237,49 @@ TEST(EdgePanelController, ADetachedPanelStandsBesideTheToolbarThatDocksWhereItIs
     }
 }
 
+// The window manager's answers come late and one after another: the answer to an older placement
+// can arrive after a newer one was asked for, and Qt then believes the panel stands where that
+// older answer put it. A placement asked for meanwhile that equals what Qt believes still reaches
+// the panel once the answer to the newer one has come, or the wait for it is over, wherever the
+// window manager put the panel on the way.
+TEST(EdgePanelController, ADetachedPanelIsPlacedBesideTheToolbarWhateverTheOrderOfTheWindowManagersAnswers)
+{
+    const struct {
+        const char* name;
+        Point lastAnswer; // where the window manager puts the panel asked for beside the toolbar
+    } cases[] = {
+        {"the answer to the newer placement comes last", {208, 297}},
+        {"the newer placement is answered a little off, then the wait is over", {212, 297}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelHarness h({});
+        h.attach(target);
+        h.environment->toggleTool(EdgeTool::files);
+        ToolPanelController& toolPanel = h.toolPanel();
+        QWidget* panel = toolPanel.panel();
+        h.settle();
+        setPanelOrigin(panel, Point{6, 297});
+        const ToolPanelPlacement userPlacement(ToolPanelPlacement::Detached{{6, 605}, 308});
+        ASSERT_EQ(h.environment->toolPanelPlacement(), userPlacement);
+        h.settle();
+
+        // The toolbar docks over the panel, which is asked to stand right of it...
+        h.moveTarget(target.offsetBy(-200, 0));
+        ASSERT_EQ(toolPanel.frame(), Rect(208, 297, 280, 308));
+        // ...while the answer to its earlier placement, where the user put it, is still on its way.
+        setPanelOrigin(panel, Point{6, 297});
+        // The toolbar goes back: the panel is wanted where Qt already believes it stands.
+        h.moveTarget(target);
+        setPanelOrigin(panel, c.lastAnswer);
+        h.settle();
+
+        EXPECT_EQ(toolPanel.frame(), Rect(6, 297, 280, 308));
+        EXPECT_FALSE(toolPanel.frame().intersects(h.controller->frame()));
+        EXPECT_EQ(h.environment->toolPanelPlacement(), userPlacement);
+    }
+}
+
 // A detached panel let go of past the screen's edge or over the toolbar, by a drag of its header or
 // by the window manager's own move, comes back whole on the screen and beside the toolbar, and is
 // kept where it came to stand. While the header is dragged it follows the pointer.
