@@ -8,6 +8,7 @@
 #include "ui-kit/AccessibleRows.h"
 #include "ui-kit/AppBundleChooser.h"
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/WrappingRow.h"
 
 #include "selection/TargetContext.h"
@@ -48,6 +49,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <functional>
 
 namespace quorvel {
@@ -834,31 +836,51 @@ void AppsView::renderSelectedApp()
 
 void AppsView::renderStatus()
 {
-    for (const QPointer<StatusBanner>& banner : std::as_const(m_banners))
-        PanelPieces::discard(banner);
-    m_banners.clear();
-    QWidget* status = m_statusColumn->parentWidget();
-    int index = 0;
-    if (const auto& activity = m_model.activity()) {
-        auto* banner =
-            new StatusBanner(StatusBannerKind::progress,
-                             activity->operation.title() + QStringLiteral(" on ") + shownName(activity->simulatorName),
-                             std::nullopt, nullptr, status);
-        m_statusColumn->insertWidget(index++, banner);
-        m_banners.append(banner);
-    }
+    // The progress banner, then the outcome banner, those that show.
+    QList<std::pair<StatusBannerKind, QString>> wanted;
+    if (const auto& activity = m_model.activity())
+        wanted.append({StatusBannerKind::progress,
+                       activity->operation.title() + QStringLiteral(" on ") + shownName(activity->simulatorName)});
     if (const std::optional<SimulatorAppOutcome> outcome = m_model.visibleOutcome()) {
         const StatusBannerKind kind = outcome->is<SimulatorAppOutcome::Success>() ? StatusBannerKind::success
             : outcome->is<SimulatorAppOutcome::Info>()                            ? StatusBannerKind::info
                                                                                   : StatusBannerKind::failure;
-        auto* banner = new StatusBanner(kind, outcome->message(), std::nullopt, nullptr, status);
-        m_statusColumn->insertWidget(index++, banner);
-        m_banners.append(banner);
+        wanted.append({kind, outcome->message()});
     }
+    // A banner that shows already stays as it is (made anew, it would not come into view below);
+    // the others go, and the new ones come in their order.
+    QList<QPointer<StatusBanner>> kept;
+    QStringList shown;
+    for (const QPointer<StatusBanner>& banner : std::as_const(m_banners))
+        if (banner)
+            shown << banner->message();
+    QWidget* status = m_statusColumn->parentWidget();
+    for (const auto& [kind, message] : std::as_const(wanted)) {
+        const auto same = std::ranges::find_if(m_banners, [&](const QPointer<StatusBanner>& banner) {
+            return banner && banner->kind() == kind && banner->message() == message;
+        });
+        if (same != m_banners.end()) {
+            kept.append(*same);
+            m_banners.erase(same);
+            continue;
+        }
+        auto* banner = new StatusBanner(kind, message, std::nullopt, nullptr, status);
+        m_statusColumn->insertWidget(int(kept.size()), banner);
+        // Shown now, not by the layout's later call: where it lies is known when it comes into view.
+        banner->show();
+        kept.append(banner);
+    }
+    for (const QPointer<StatusBanner>& banner : std::as_const(m_banners))
+        PanelPieces::discard(banner);
+    m_banners = kept;
     // Between the banners and the note below them.
     m_bannerGap->changeSize(0, m_banners.isEmpty() ? 0 : bannerGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_statusColumn->invalidate();
     m_column->invalidate();
+    // Below the buttons, past the foot of a panel that scrolls: a line that has just appeared comes
+    // into view.
+    if (!m_banners.isEmpty() && !shown.contains(m_banners.last()->message()))
+        bringIntoView(m_banners.last());
 }
 
 void AppsView::renderConfirmation()
