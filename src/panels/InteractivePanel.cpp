@@ -4,6 +4,7 @@
 #include "platform/X11WindowHints.h"
 #include "toolbar/QuorvelPanelTheme.h"
 #include "ui-kit/FocusReturn.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/TabPlace.h"
 
 #include <QAbstractItemView>
@@ -207,15 +208,18 @@ void InteractivePanel::focusFirstField()
         m_awaitedView = nullptr;
         return;
     }
+    // Each comes into view, the panel scrolled from the top it opens on no further than it needs.
     if (QWidget* field = firstKeyboardField(m_awaitedView, true)) {
         m_awaitedView = nullptr;
         // A control of the opening view that was made anew meanwhile is no longer awaited.
         FocusReturn::forget(this);
         field->setFocus(Qt::ActiveWindowFocusReason);
+        followPlacedKeyboard(field);
     } else if (QWidget* control = firstKeyboardField(m_awaitedView)) {
         // Meanwhile the first control, as a dialog without fields has it.
         FocusReturn::forget(this);
         control->setFocus(Qt::ActiveWindowFocusReason);
+        followPlacedKeyboard(control);
         m_meanwhileControl = control;
     }
 }

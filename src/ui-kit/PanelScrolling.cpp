@@ -133,6 +133,14 @@ void showWithTheLine(QScrollArea& area, QWidget& widget)
 // disabled, which waits in the window (FocusReturn) and comes back placed.
 class FocusFollower : public QObject {
 public:
+    // The program placed the keyboard on the control without a focus event that says so (a panel
+    // that opens gives its first field the keyboard as the window becomes active).
+    void placed(QWidget* control)
+    {
+        m_placed = control;
+        follow(control);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
@@ -219,6 +227,13 @@ private:
     QPointer<QWidget> m_placed;
 };
 
+// One for the application, gone with it; none until a scroll area follows the keyboard.
+QPointer<FocusFollower>& follower()
+{
+    static QPointer<FocusFollower> follower;
+    return follower;
+}
+
 } // namespace
 
 void takeWheelOnlyWhenFocused(QWidget* control)
@@ -238,15 +253,19 @@ bool focusLeavesADisabledControl(const QWidget& area)
 
 void passTabToContent(QScrollArea& area)
 {
-    // One for the application, gone with it.
-    static QPointer<FocusFollower> follower;
-    if (!follower && qApp) {
-        follower = new FocusFollower;
-        follower->setParent(qApp);
-        qApp->installEventFilter(follower);
+    if (!follower() && qApp) {
+        follower() = new FocusFollower;
+        follower()->setParent(qApp);
+        qApp->installEventFilter(follower());
     }
     area.setFocusPolicy(Qt::NoFocus);
     area.setProperty(followsTabProperty, true);
+}
+
+void followPlacedKeyboard(QWidget* control)
+{
+    if (follower() && control)
+        follower()->placed(control);
 }
 
 void bringIntoView(QWidget* shown)

@@ -25,6 +25,12 @@ bool focusLeavesADisabledControl(const QWidget& area);
 // A click scrolls nothing, nor does the focus passed on from a control that was just disabled.
 void passTabToContent(QScrollArea& area);
 
+// The program placed the keyboard on `control` where no focus event tells it so (a panel that
+// opens gives its first field the keyboard as its window becomes active): each scroll area holding
+// it scrolls the least that shows it once its column is laid out, from the top a panel opens on,
+// and keeps it in view while the parts around it settle, until the person acts.
+void followPlacedKeyboard(QWidget* control);
+
 // A status, progress or result line that has just appeared because of the user's action: the scroll
 // area it lies in scrolls it into view once the column holding it is laid out, with the control
 // that has the keyboard where both fit (else the line, from its top). Nothing while the line is not

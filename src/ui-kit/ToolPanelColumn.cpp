@@ -62,9 +62,24 @@ private:
     QPointer<QScrollArea> m_area;
 };
 
+// The scroll area makes content whose layout wraps text as tall as it asks at its width, which is
+// its parts' own heights: this content asks only for its least, so that the parts that give way
+// do so before it scrolls.
+class LeastHeightContent : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    int heightForWidth(int width) const override
+    {
+        const QLayout* column = layout();
+        return column && column->hasHeightForWidth() ? column->minimumHeightForWidth(width)
+                                                      : QWidget::heightForWidth(width);
+    }
+};
+
 } // namespace
 
-ToolPanelColumn ToolPanelColumn::make(QScrollArea& area)
+ToolPanelColumn ToolPanelColumn::make(QScrollArea& area, Fit fit)
 {
     area.setWidgetResizable(true);
     area.setFrameShape(QFrame::NoFrame);
@@ -72,7 +87,7 @@ ToolPanelColumn ToolPanelColumn::make(QScrollArea& area)
     area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab goes to the controls inside; a stop of its own would show nothing.
     passTabToContent(area);
-    auto* content = new QWidget(&area);
+    auto* content = fit == Fit::leastHeight ? new LeastHeightContent(&area) : new QWidget(&area);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(10);

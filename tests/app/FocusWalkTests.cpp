@@ -1366,6 +1366,92 @@ INSTANTIATE_TEST_SUITE_P(EveryTool, FocusWalkTest, ::testing::ValuesIn(walkCases
                              return rawValue(info.param.tool).toStdString() + '_' + info.param.state.name;
                          });
 
+// MARK: as a panel opens
+
+// What is wrong with where a panel stands as it opens, each a line: the keyboard out of view, or a
+// part scrolled down further than the keyboard needs, its top out of view for nothing.
+QStringList openedOutOfPlace(QWidget& panel)
+{
+    QStringList faults;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != &panel || focus == &panel)
+        return {QStringLiteral("as it opens, no control of it has the keyboard")};
+    const auto named = [](const QScrollArea* area) {
+        return QString::fromLatin1(area->metaObject()->className()) + QStringLiteral(" \"")
+            + area->objectName() + u'"';
+    };
+    if (const QScrollArea* area = areaHiding(focus))
+        faults << QStringLiteral("as it opens, \"%1\" has the keyboard out of view in %2")
+                      .arg(labelOf(focus), named(area));
+    for (const QScrollArea* area : panel.findChildren<QScrollArea*>()) {
+        const int scrolled = area->verticalScrollBar()->value();
+        if (!area->isVisible() || !area->widget() || scrolled == 0)
+            continue;
+        // As far as shows the keyboard's control whole (from its top where it is taller than the
+        // area), with a margin below it: further takes away the top for nothing.
+        int needed = 0;
+        if (area->widget()->isAncestorOf(focus)) {
+            const QRect at(focus->mapTo(area->widget(), QPoint()), focus->size());
+            const int room = area->viewport()->height();
+            needed = at.height() > room ? at.top() : std::max(0, at.bottom() + 1 - room);
+        }
+        if (scrolled > needed + 8)
+            faults << QStringLiteral("as it opens, %1 is scrolled %2 px down, its top out of view, where the "
+                                     "keyboard on \"%3\" needs %4")
+                          .arg(named(area))
+                          .arg(scrolled)
+                          .arg(labelOf(focus))
+                          .arg(needed);
+    }
+    return faults;
+}
+
+// Every tool's panel opened afresh by its tile on a small screen, and on one so short that a
+// panel's first field and the top above it no longer fit together: it shows its top, unless the
+// keyboard is placed lower, and the control with the keyboard.
+struct OpeningCase {
+    EdgeTool tool;
+    std::string screen;
+    Rect frame;
+    Rect simulatorWindow;
+};
+
+void PrintTo(const OpeningCase& c, std::ostream* out)
+{
+    *out << rawValue(c.tool).toStdString() << " on a " << c.screen << " screen";
+}
+
+std::vector<OpeningCase> openingCases()
+{
+    std::vector<OpeningCase> cases;
+    for (EdgeTool tool : allEdgeTools) {
+        // 1,440 × 900 and 800 × 600 at twice the scale.
+        cases.push_back({tool, "small", Rect(0, 0, 1440, 450), Rect(400, 25, 500, 400)});
+        cases.push_back({tool, "short", Rect(0, 0, 1440, 300), Rect(400, 0, 500, 300)});
+    }
+    return cases;
+}
+
+class OpenedPanelTest : public PanelActions, public ::testing::WithParamInterface<OpeningCase> {
+protected:
+    OpenedPanelTest()
+    {
+        m_screen = GetParam().frame;
+        m_simulatorWindow = GetParam().simulatorWindow;
+    }
+};
+
+TEST_P(OpenedPanelTest, showsItsTopAndTheKeyboard)
+{
+    ASSERT_TRUE(open(GetParam().tool));
+    EXPECT_EQ(openedOutOfPlace(*panel()).join(u'\n'), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, OpenedPanelTest, ::testing::ValuesIn(openingCases()),
+                         [](const ::testing::TestParamInfo<OpeningCase>& info) {
+                             return rawValue(info.param.tool).toStdString() + "_" + info.param.screen;
+                         });
+
 } // namespace
 } // namespace quorvel::test::keyboard
 

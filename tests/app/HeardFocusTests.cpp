@@ -140,6 +140,26 @@ std::vector<HeardCase> heardCases()
                      "the list to gain the app"));
              },
          .keyboard = QStringLiteral("Install App\u2026")},
+        // A scenario run from its row, confirmed and run to its end: the run's Cancel has the
+        // keyboard while it runs, and the scenario's Run once it has ended.
+        {.name = "scenariosRunToItsEnd", .tool = EdgeTool::scenarios,
+         .prepare =
+             [](PanelActions& t) {
+                 storeScenarios(t, {QStringLiteral("First"), QStringLiteral("Second")},
+                                {ScenarioStepKind(K::SetAppearance{SimulatorAppearance::dark}),
+                                 ScenarioStepKind(K::ClearStatusBarOverrides{})});
+             },
+         .act =
+             [](PanelActions& t) {
+                 t.m_gate.hold({QStringLiteral("ui")});
+                 t.focusControl(QStringLiteral("Run First"));
+                 press(Qt::Key_Space);
+                 ASSERT_NO_FATAL_FAILURE(t.confirm());
+                 ASSERT_TRUE(eventually([&] { return t.m_gate.held() > 0; }, "the run to start"));
+                 t.m_gate.letGo();
+                 ASSERT_TRUE(quietAnd([&] { return !t.environment().scenarios().isRunning(); }, "the run to end"));
+             },
+         .keyboard = QStringLiteral("Run First")},
         // From the field below, Shift+Tab enters the mode picker on its chosen segment; Right
         // chooses the next one.
         {.name = "locationModePickerByShiftTabAndRight", .tool = EdgeTool::location,

@@ -653,6 +653,9 @@ std::vector<LookCase> resultLineCases()
     // On an 800 × 600 screen at 144 dots per inch (400 of Qt's pixels high) the app's name on two
     // lines, its banner and the list share a short panel.
     cases.push_back({"appsLaunchedOnASmallScreen", EdgeTool::apps, cases.back().enter, {}, 0, 400});
+    // On 800 × 600 at twice the scale (300 of Qt's pixels high) the lines above and below the list
+    // no longer fit beside any list at all: the panel scrolls.
+    cases.push_back({"appsLaunchedOnAShortPanel", EdgeTool::apps, cases.back().enter, {}, 0, 300});
     cases.push_back({"appDataReset", EdgeTool::appData, [](QWidget& panel, AppEnvironment&) {
                          ASSERT_TRUE(click(panel, QStringLiteral("Reset App Data") + QChar(0x2026)));
                          ASSERT_NO_FATAL_FAILURE(confirmIn(panel, QStringLiteral("Reset App Data")));

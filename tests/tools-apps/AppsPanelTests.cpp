@@ -37,6 +37,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -921,4 +922,30 @@ TEST(AppsPanel, AShortPanelGivesTheListThePlaceKeptForABanner)
         << "an empty place below the buttons";
     EXPECT_GE(list->viewport()->height(), 2 * rowHeight)
         << "the list shows " << double(list->viewport()->height()) / rowHeight << " rows";
+}
+
+// In a panel too short for the lines around the list even once the list has given way (800 × 600
+// at twice the scale: 300 points less its header), the view scrolls as a whole: the chosen app's
+// lines and buttons keep their height, and the line an action makes appear comes into view.
+TEST(AppsPanel, APanelTooShortForTheLinesAroundTheListScrollsAsAWhole)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    fixture.view->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    fixture.view->resize(260, 250);
+    settle();
+    fixture.click(fixture.view->row("com.example.notes"));
+    for (QWidget* line : std::initializer_list<QWidget*>{
+             fixture.view->selectedAppNameLabel(), fixture.view->selectedAppIdentifierLabel(),
+             fixture.view->selectedAppDetailLabel(), fixture.view->launchButton(), fixture.view->uninstallButton()})
+        EXPECT_GE(line->height(), line->minimumSizeHint().height()) << line->metaObject()->className() << " squeezed";
+    auto* area = fixture.view->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr) << "nothing scrolls";
+    fixture.click(fixture.view->launchButton());
+    const QList<StatusBanner*> banners = fixture.view->banners();
+    ASSERT_EQ(banners.size(), 1);
+    const QRect shown(banners.first()->mapTo(area->viewport(), QPoint()), banners.first()->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(shown))
+        << "the banner at " << shown.y() << " to " << shown.bottom() << " in " << area->viewport()->height();
 }

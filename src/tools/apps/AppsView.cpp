@@ -8,6 +8,7 @@
 #include "ui-kit/AccessibleRows.h"
 #include "ui-kit/AppBundleChooser.h"
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/WrappingRow.h"
 
 #include "selection/TargetContext.h"
@@ -21,6 +22,7 @@
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/TextRoom.h"
+#include "ui-kit/ToolPanelColumn.h"
 #include "ui-kit/Theme.h"
 
 #include <QAccessible>
@@ -41,11 +43,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <functional>
 
 namespace quorvel {
@@ -194,14 +198,21 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     setAcceptDrops(true);
     // The list takes whatever height the tool panel has.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(12, 12, 12, 12);
+    // The list gives way first (keepListRows); on a panel too short for the lines around it even
+    // then, the view scrolls as a whole, as every tool's does.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    const ToolPanelColumn page = ToolPanelColumn::make(*m_scroll, ToolPanelColumn::Fit::leastHeight);
+    m_content = page.content;
+    m_column = page.column;
     m_column->setSpacing(8);
+    frame->addWidget(m_scroll);
 
-    m_targetContext = new TargetContext(m_model.selection(), false, {}, this);
+    m_targetContext = new TargetContext(m_model.selection(), false, {}, m_content);
     m_column->addWidget(m_targetContext);
 
-    m_body = new QWidget(this);
+    m_body = new QWidget(m_content);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(8);
@@ -266,10 +277,10 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     body->addWidget(listArea, 1);
     m_column->addWidget(m_body, 1);
 
-    m_selectedSection = makeSelectedAppSection(this);
+    m_selectedSection = makeSelectedAppSection(m_content);
     m_column->addWidget(m_selectedSection);
 
-    auto* status = new QWidget(this);
+    auto* status = new QWidget(m_content);
     auto* statusColumn = new QVBoxLayout(status);
     statusColumn->setContentsMargins(0, 0, 0, 0);
     statusColumn->setSpacing(0);
@@ -291,6 +302,10 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     m_column->addWidget(status);
     // Without the list (no target) the rest hangs from the top.
     m_column->addStretch(0);
+    m_scroll->setWidget(m_content);
+    // The rows kept follow the room the panel shows and what the rest of the column needs.
+    m_content->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
 
     m_dropHighlight = new DropHighlight(this);
 
@@ -641,7 +656,7 @@ void AppsView::renderTarget()
         return;
     PanelPieces::discard(m_unavailable);
     m_unavailable =
-        new EmptyStateView(EmptyStateKind::unavailable, title, std::nullopt, std::nullopt, std::nullopt, this);
+        new EmptyStateView(EmptyStateKind::unavailable, title, std::nullopt, std::nullopt, std::nullopt, m_content);
     m_column->insertWidget(m_column->indexOf(m_body), m_unavailable);
 }
 
@@ -754,7 +769,8 @@ int AppsView::rowAt(const QPoint& position) const
 
 // A few rows stay in view before the place kept for a banner does (rows are all one height). On a
 // panel too short for those rows and the rest of the column, the list gives way instead: it scrolls,
-// while the chosen app's name, its lines and the banners would be cut.
+// while the chosen app's name, its lines and the banners would be cut. Where the rest does not fit
+// even then, the whole view scrolls.
 void AppsView::keepListRows()
 {
     const int kept = std::min<int>(m_rows->rowCount(), listRowsKept);
@@ -765,22 +781,24 @@ void AppsView::keepListRows()
     // The layouts from the list up to the view laid out now: each takes in the least height of the
     // one inside it only once that one is laid out, a turn of the event loop later.
     const auto layOut = [this] {
-        for (QWidget* up = m_appList->parentWidget(); up && up != this; up = up->parentWidget())
+        for (QWidget* up = m_appList->parentWidget(); up && up != m_content; up = up->parentWidget())
             if (up->layout())
                 up->layout()->activate();
         m_column->activate();
     };
     const int row = m_appList->sizeHintForRow(0);
     int least = kept * row + 2 * m_appList->frameWidth();
-    const bool shown = m_appList->isVisibleTo(this) && width() > 0;
+    const int width = m_content->width();
+    const bool shown = m_appList->isVisibleTo(this) && width > 0;
     if (shown) {
         layOut();
         // What the column needs at this width, the list's present least height taken out.
         const int listNow = m_appList->minimumHeight() > 0 ? m_appList->minimumHeight()
                                                           : m_appList->minimumSizeHint().height();
-        const int column = m_column->hasHeightForWidth() ? m_column->minimumHeightForWidth(width())
+        const int column = m_column->hasHeightForWidth() ? m_column->minimumHeightForWidth(width)
                                                          : m_column->minimumSize().height();
-        const int room = height() - (column - listNow);
+        // The height the panel shows, not the column's, which is the larger while it scrolls.
+        const int room = m_scroll->viewport()->height() - (column - listNow);
         // Grown by half a row at least: the column's least height does not follow the list's to
         // the pixel, and a list grown by every pixel of room could go back and forth for ever. A
         // least height of its own always: none would leave the list Qt's, which is larger.
@@ -818,31 +836,51 @@ void AppsView::renderSelectedApp()
 
 void AppsView::renderStatus()
 {
-    for (const QPointer<StatusBanner>& banner : std::as_const(m_banners))
-        PanelPieces::discard(banner);
-    m_banners.clear();
-    QWidget* status = m_statusColumn->parentWidget();
-    int index = 0;
-    if (const auto& activity = m_model.activity()) {
-        auto* banner =
-            new StatusBanner(StatusBannerKind::progress,
-                             activity->operation.title() + QStringLiteral(" on ") + shownName(activity->simulatorName),
-                             std::nullopt, nullptr, status);
-        m_statusColumn->insertWidget(index++, banner);
-        m_banners.append(banner);
-    }
+    // The progress banner, then the outcome banner, those that show.
+    QList<std::pair<StatusBannerKind, QString>> wanted;
+    if (const auto& activity = m_model.activity())
+        wanted.append({StatusBannerKind::progress,
+                       activity->operation.title() + QStringLiteral(" on ") + shownName(activity->simulatorName)});
     if (const std::optional<SimulatorAppOutcome> outcome = m_model.visibleOutcome()) {
         const StatusBannerKind kind = outcome->is<SimulatorAppOutcome::Success>() ? StatusBannerKind::success
             : outcome->is<SimulatorAppOutcome::Info>()                            ? StatusBannerKind::info
                                                                                   : StatusBannerKind::failure;
-        auto* banner = new StatusBanner(kind, outcome->message(), std::nullopt, nullptr, status);
-        m_statusColumn->insertWidget(index++, banner);
-        m_banners.append(banner);
+        wanted.append({kind, outcome->message()});
     }
+    // A banner that shows already stays as it is (made anew, it would not come into view below);
+    // the others go, and the new ones come in their order.
+    QList<QPointer<StatusBanner>> kept;
+    QStringList shown;
+    for (const QPointer<StatusBanner>& banner : std::as_const(m_banners))
+        if (banner)
+            shown << banner->message();
+    QWidget* status = m_statusColumn->parentWidget();
+    for (const auto& [kind, message] : std::as_const(wanted)) {
+        const auto same = std::ranges::find_if(m_banners, [&](const QPointer<StatusBanner>& banner) {
+            return banner && banner->kind() == kind && banner->message() == message;
+        });
+        if (same != m_banners.end()) {
+            kept.append(*same);
+            m_banners.erase(same);
+            continue;
+        }
+        auto* banner = new StatusBanner(kind, message, std::nullopt, nullptr, status);
+        m_statusColumn->insertWidget(int(kept.size()), banner);
+        // Shown now, not by the layout's later call: where it lies is known when it comes into view.
+        banner->show();
+        kept.append(banner);
+    }
+    for (const QPointer<StatusBanner>& banner : std::as_const(m_banners))
+        PanelPieces::discard(banner);
+    m_banners = kept;
     // Between the banners and the note below them.
     m_bannerGap->changeSize(0, m_banners.isEmpty() ? 0 : bannerGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_statusColumn->invalidate();
     m_column->invalidate();
+    // Below the buttons, past the foot of a panel that scrolls: a line that has just appeared comes
+    // into view.
+    if (!m_banners.isEmpty() && !shown.contains(m_banners.last()->message()))
+        bringIntoView(m_banners.last());
 }
 
 void AppsView::renderConfirmation()
@@ -1022,18 +1060,16 @@ void AppsView::resizeEvent(QResizeEvent* event)
     keepListRows();
 }
 
-bool AppsView::event(QEvent* event)
-{
-    const bool handled = QWidget::event(event);
-    // The column laid out anew (a name set or wrapped anew, a banner come or gone): the rows kept
-    // follow what the rest of it needs now.
-    if (event->type() == QEvent::LayoutRequest)
-        keepListRows();
-    return handled;
-}
-
 bool AppsView::eventFilter(QObject* watched, QEvent* event)
 {
+    // The column laid out anew (a name set or wrapped anew, a banner come or gone), or the room the
+    // panel shows changed: the rows kept follow what the rest needs now. (The column is laid out
+    // by keepListRows itself, before the request reaches it.)
+    if ((watched == m_content && event->type() == QEvent::LayoutRequest)
+        || (watched == m_scroll->viewport() && event->type() == QEvent::Resize)) {
+        keepListRows();
+        return false;
+    }
     if (watched == m_appList && event->type() == QEvent::KeyPress) {
         // Space and Return do to the current row what a click does.
         const auto* press = static_cast<QKeyEvent*>(event);

@@ -24,6 +24,7 @@ class QLineEdit;
 class QListView;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QSpacerItem;
 class QToolButton;
 class QVBoxLayout;
@@ -114,7 +115,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -149,6 +149,9 @@ private:
 
     AppsViewModel& m_model;
     SimulatorAppIconCache& m_icons;
+    // The whole view scrolls where the panel is too short for it; the column is its content.
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
     QVBoxLayout* m_column = nullptr;
     TargetContext* m_targetContext = nullptr;
     QPointer<EmptyStateView> m_unavailable;

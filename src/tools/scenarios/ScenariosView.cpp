@@ -148,28 +148,34 @@ void ScenariosView::renderMain()
         const QWidget* focus = window()->focusWidget();
         const bool libraryHadKeyboard = EditorFocus::holds(m_librarySection) || !focus || focus == window()
             || !m_mainHost->isAncestorOf(focus) || (m_librarySection && m_librarySection->isAncestorOf(focus));
-        dropLibrary();
         m_runScenario = run->plan.scenarioID;
         m_runView = new ScenarioRunView(m_model, *run, m_mainHost);
         m_mainLayout->addWidget(m_runView);
+        // The library goes once the run's Cancel has the keyboard: hidden with the keyboard in it,
+        // it would leave the keyboard in the panel for a moment, which a screen reader hears as the
+        // panel.
         if (libraryHadKeyboard) {
             m_runView->show();
             FocusReturn::forget(window());
             m_runView->cancelButton()->setFocus(Qt::OtherFocusReason);
         }
+        dropLibrary();
         return;
     }
+    // The same the other way: the run's view goes once the scenario's Run has the keyboard.
     const bool runHadKeyboard = EditorFocus::holds(m_runView);
-    drop(m_runView);
     if (!m_librarySection)
         buildLibrary();
     if (runHadKeyboard) {
         for (const QPointer<ScenarioLibraryRowView>& row : std::as_const(m_rows))
             if (row && row->entry().id() == m_runScenario && row->runButton()) {
+                m_librarySection->show();
                 FocusReturn::handTo(row->runButton());
+                drop(m_runView);
                 return;
             }
     }
+    drop(m_runView);
     if (!editorHadKeyboard)
         return;
     // The scenario's row has the keyboard back on its Edit: the Edit that opened the editor, or the
