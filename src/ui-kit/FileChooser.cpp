@@ -44,10 +44,22 @@ QString startFolder()
     return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
 }
 
+void openWhereTheLastChoiceWas(QFileDialog& dialog)
+{
+    // Without a folder of its own a dialog opens in Qt's last one, or in the process's working folder.
+    dialog.setDirectory(startFolder());
+    // The folder that holds what was chosen (typed as a whole path, it need not be the one shown).
+    QObject::connect(&dialog, &QFileDialog::filesSelected, &dialog, [](const QStringList& chosen) {
+        if (!chosen.isEmpty())
+            lastFolder() = QFileInfo(QDir::cleanPath(chosen.constFirst())).absolutePath();
+    });
+}
+
 std::unique_ptr<QFileDialog> make(QWidget* parent, const QString& title, Purpose purpose, const QString& nameFilter,
                                   const QString& suggestedName)
 {
-    auto dialog = std::make_unique<QFileDialog>(parent, title, startFolder(), nameFilter);
+    auto dialog = std::make_unique<QFileDialog>(parent, title, QString(), nameFilter);
+    openWhereTheLastChoiceWas(*dialog);
     switch (purpose) {
     case Purpose::openOne:
         dialog->setFileMode(QFileDialog::ExistingFile);
@@ -77,10 +89,7 @@ QStringList run(QFileDialog& dialog)
 {
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    const QStringList chosen = dialog.selectedFiles();
-    if (!chosen.isEmpty())
-        lastFolder() = dialog.directory().absolutePath();
-    return chosen;
+    return dialog.selectedFiles();
 }
 
 } // namespace quorvel::FileChooser
