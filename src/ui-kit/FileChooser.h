@@ -33,9 +33,9 @@ void openWhereTheLastChoiceWas(QFileDialog& dialog);
 
 // Makes a screen reader read the parts of Qt's own chooser: its pickers named by the labels beside
 // them (Qt leaves them unnamed), and its lists and the file table with a row read as focused only
-// while it has the keyboard. Every chooser of the program gets it once shown, whoever made it (the
-// app-wide reading of the controls calls it); nothing to do where the dialog is the system's.
-// Idempotent.
+// while it has the keyboard, and a view heard of only while it shows. Every chooser of the program
+// gets it once shown, whoever made it (the app-wide reading of the controls calls it); nothing to do
+// where the dialog is the system's. Idempotent.
 void readDialogParts(QFileDialog& dialog);
 
 } // namespace quorvel::FileChooser
