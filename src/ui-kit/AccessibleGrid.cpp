@@ -41,6 +41,21 @@ QHeaderView* rowHeader(const QAbstractItemView* grid)
     return table ? table->verticalHeader() : nullptr;
 }
 
+// The model's column a grid's column shows: a list shows one of the model's columns alone (the
+// file choosers' list, the names of a model that also has sizes, types and dates).
+int modelColumn(const QAbstractItemView* grid, int column)
+{
+    const auto* list = qobject_cast<const QListView*>(grid);
+    return list ? list->modelColumn() : column;
+}
+
+// The grid's column that shows a model's column; -1 for one a list does not show.
+int gridColumn(const QAbstractItemView* grid, int column)
+{
+    const auto* list = qobject_cast<const QListView*>(grid);
+    return !list ? column : column == list->modelColumn() ? 0 : -1;
+}
+
 // One child of the grid. The grid owns nothing of it: the accessibility cache does, and the grid's
 // interface forgets its children whenever the model's rows or columns change.
 class GridItemInterface : public QAccessibleInterface, public QAccessibleTableCellInterface {
@@ -56,7 +71,8 @@ public:
     QModelIndex index() const
     {
         QAbstractItemModel* model = m_grid ? m_grid->model() : nullptr;
-        return model && m_part == GridPart::cell ? model->index(m_row, m_column, m_grid->rootIndex()) : QModelIndex();
+        return model && m_part == GridPart::cell ? model->index(m_row, modelColumn(m_grid, m_column), m_grid->rootIndex())
+                                                 : QModelIndex();
     }
 
     bool isValid() const override
@@ -66,7 +82,8 @@ public:
             return false;
         const QModelIndex root = m_grid->rootIndex();
         const bool rowKnown = m_row < model->rowCount(root);
-        const bool columnKnown = m_column < model->columnCount(root);
+        const bool columnKnown = modelColumn(m_grid, m_column) < model->columnCount(root)
+            && (m_column == 0 || !qobject_cast<const QListView*>(m_grid.data()));
         switch (m_part) {
         case GridPart::corner:
             return true;
@@ -254,7 +271,13 @@ public:
     int headerColumns() const { return rowHeader(grid()) ? 1 : 0; }
 
     int rows() const { return grid()->model() ? grid()->model()->rowCount(grid()->rootIndex()) : 0; }
-    int columns() const { return grid()->model() ? grid()->model()->columnCount(grid()->rootIndex()) : 0; }
+    // A list's rows are its one column.
+    int columns() const
+    {
+        if (!grid()->model())
+            return 0;
+        return qobject_cast<const QListView*>(grid()) ? 1 : grid()->model()->columnCount(grid()->rootIndex());
+    }
 
     // The child at a place of the numbering, made once and kept until the model changes.
     QAccessibleInterface* item(GridPart part, int row, int column) const
@@ -321,7 +344,8 @@ public:
             return column >= 0 ? item(GridPart::columnHeader, 0, column) : nullptr;
         }
         const QModelIndex cell = grid()->indexAt(grid()->viewport()->mapFromGlobal(global));
-        return cell.isValid() ? item(GridPart::cell, cell.row(), cell.column()) : nullptr;
+        const int column = cell.isValid() ? gridColumn(grid(), cell.column()) : -1;
+        return column >= 0 ? item(GridPart::cell, cell.row(), column) : nullptr;
     }
 
     QAccessibleInterface* focusChild() const override
@@ -346,19 +370,21 @@ public:
     int rowCount() const override { return rows(); }
     QString columnDescription(int column) const override
     {
-        return grid()->model() ? grid()->model()->headerData(column, Qt::Horizontal).toString() : QString();
+        return grid()->model() ? grid()->model()->headerData(modelColumn(grid(), column), Qt::Horizontal).toString()
+                               : QString();
     }
     QString rowDescription(int row) const override
     {
         return grid()->model() ? grid()->model()->headerData(row, Qt::Vertical).toString() : QString();
     }
-    int selectedCellCount() const override { return int(selectedIndexes().size()); }
+    int selectedCellCount() const override { return int(selectedCells().size()); }
     QList<QAccessibleInterface*> selectedCells() const override
     {
         QList<QAccessibleInterface*> cells;
         for (const QModelIndex& index : selectedIndexes())
-            if (QAccessibleInterface* cell = item(GridPart::cell, index.row(), index.column()))
-                cells << cell;
+            if (const int column = gridColumn(grid(), index.column()); column >= 0)
+                if (QAccessibleInterface* cell = item(GridPart::cell, index.row(), column))
+                    cells << cell;
         return cells;
     }
     int selectedColumnCount() const override { return int(selectedColumns().size()); }
@@ -368,7 +394,8 @@ public:
         QList<int> columns;
         if (QItemSelectionModel* selection = grid()->selectionModel())
             for (const QModelIndex& index : selection->selectedColumns())
-                columns << index.column();
+                if (const int column = gridColumn(grid(), index.column()); column >= 0)
+                    columns << column;
         return columns;
     }
     QList<int> selectedRows() const override

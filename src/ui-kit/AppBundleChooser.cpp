@@ -1,5 +1,7 @@
 #include "ui-kit/AppBundleChooser.h"
 
+#include "ui-kit/FileChooser.h"
+
 #include <QFileInfo>
 
 namespace quorvel {
@@ -12,6 +14,7 @@ AppBundleChooser::AppBundleChooser(QWidget* parent) : QFileDialog(parent, messag
     setFileMode(QFileDialog::Directory);
     setAcceptMode(QFileDialog::AcceptOpen);
     setWindowModality(Qt::WindowModal);
+    FileChooser::openWhereTheLastChoiceWas(*this);
 }
 
 bool AppBundleChooser::isAppBundleFolder(const QString& path)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QScreen>
@@ -23,6 +24,25 @@ QString& lastFolder()
     return folder;
 }
 
+// The chooser's list and its table of details share their current row, and Qt's list tells a
+// screen reader of each change of it as the keyboard's, even while the table shows in its place: a
+// view hears of a change only while it shows.
+void followCurrentOnlyWhileShown(QAbstractItemView* view)
+{
+    QItemSelectionModel* shared = view->selectionModel();
+    constexpr const char* followed = "quorvel.followsCurrentWhileShown";
+    if (!shared || view->property(followed).value<QObject*>() == shared)
+        return;
+    QObject::disconnect(shared, &QItemSelectionModel::currentChanged, view, nullptr);
+    QObject::connect(shared, &QItemSelectionModel::currentChanged, view,
+                     [view](const QModelIndex& current, const QModelIndex& previous) {
+                         if (view->isVisible())
+                             QMetaObject::invokeMethod(view, "currentChanged", Q_ARG(QModelIndex, current),
+                                                       Q_ARG(QModelIndex, previous));
+                     });
+    view->setProperty(followed, QVariant::fromValue<QObject*>(shared));
+}
+
 } // namespace
 
 void readDialogParts(QFileDialog& dialog)
@@ -36,6 +56,9 @@ void readDialogParts(QFileDialog& dialog)
             installAccessibleGrid(list);
     if (auto* table = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
         installAccessibleGrid(table);
+    for (const char* name : {"listView", "treeView"})
+        if (auto* view = dialog.findChild<QAbstractItemView*>(QLatin1String(name)))
+            followCurrentOnlyWhileShown(view);
 }
 
 QString startFolder()
@@ -44,10 +67,22 @@ QString startFolder()
     return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
 }
 
+void openWhereTheLastChoiceWas(QFileDialog& dialog)
+{
+    // Without a folder of its own a dialog opens in Qt's last one, or in the process's working folder.
+    dialog.setDirectory(startFolder());
+    // The folder that holds what was chosen (typed as a whole path, it need not be the one shown).
+    QObject::connect(&dialog, &QFileDialog::filesSelected, &dialog, [](const QStringList& chosen) {
+        if (!chosen.isEmpty())
+            lastFolder() = QFileInfo(QDir::cleanPath(chosen.constFirst())).absolutePath();
+    });
+}
+
 std::unique_ptr<QFileDialog> make(QWidget* parent, const QString& title, Purpose purpose, const QString& nameFilter,
                                   const QString& suggestedName)
 {
-    auto dialog = std::make_unique<QFileDialog>(parent, title, startFolder(), nameFilter);
+    auto dialog = std::make_unique<QFileDialog>(parent, title, QString(), nameFilter);
+    openWhereTheLastChoiceWas(*dialog);
     switch (purpose) {
     case Purpose::openOne:
         dialog->setFileMode(QFileDialog::ExistingFile);
@@ -77,10 +112,7 @@ QStringList run(QFileDialog& dialog)
 {
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    const QStringList chosen = dialog.selectedFiles();
-    if (!chosen.isEmpty())
-        lastFolder() = dialog.directory().absolutePath();
-    return chosen;
+    return dialog.selectedFiles();
 }
 
 } // namespace quorvel::FileChooser

@@ -1,9 +1,6 @@
 #include "ui-kit/FittingScrollArea.h"
 
-#include "ui-kit/FocusRing.h"
-
 #include <QLabel>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
 
@@ -37,28 +34,6 @@ void FittingScrollArea::takeKeyboardWhereCut()
         const QString text = label->text();
         setAccessibleName(Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text);
     }
-}
-
-void FittingScrollArea::paintEvent(QPaintEvent* event)
-{
-    QScrollArea::paintEvent(event);
-    if (!hasFocus())
-        return;
-    QPainter painter(viewport());
-    painter.setRenderHint(QPainter::Antialiasing);
-    FocusRing::paint(painter, QRectF(viewport()->rect()), 4, palette());
-}
-
-void FittingScrollArea::focusInEvent(QFocusEvent* event)
-{
-    QScrollArea::focusInEvent(event);
-    viewport()->update();
-}
-
-void FittingScrollArea::focusOutEvent(QFocusEvent* event)
-{
-    QScrollArea::focusOutEvent(event);
-    viewport()->update();
 }
 
 bool FittingScrollArea::hasHeightForWidth() const

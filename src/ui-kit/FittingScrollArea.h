@@ -9,7 +9,8 @@ namespace quorvel {
 // it. It never scrolls sideways: it is at least as wide as its content's least width. The content is
 // resized with the area. It takes no Tab stop of its own, except where its content is cut and has no
 // control to take the keyboard (an alert's long text): then it does, named by its text where the
-// content is a label, and the arrow and page keys scroll it.
+// content is a label, and the arrow and page keys scroll it; the application's style puts its focus
+// ring round it, with room between, where a ring along its edge would touch the text's letters.
 class FittingScrollArea : public QScrollArea {
     Q_OBJECT
 public:
@@ -19,11 +20,6 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void takeKeyboardWhereCut();

@@ -1,5 +1,6 @@
 #include "ui-kit/FocusRing.h"
 
+#include "ui-kit/FittingScrollArea.h"
 #include "ui-kit/RowFocusMark.h"
 #include "ui-kit/Theme.h"
 
@@ -23,6 +24,17 @@ namespace quorvel {
 
 namespace FocusRing {
 namespace {
+
+// A part that scrolls a text (an alert's long message): its ring goes round it, outside, where a
+// ring along its edge would touch the text's first letters. The application's focus frame draws
+// it, so that the text keeps its place.
+bool ringGoesOutside(const QWidget* widget)
+{
+    return qobject_cast<const FittingScrollArea*>(widget) != nullptr;
+}
+
+// Between the ring and what it goes round, as wide as the ring.
+constexpr int outsideRoom = 2 * int(width);
 
 // The style the platform chose, with the focus ring drawn over the controls it draws. The
 // style's own focus marks are a faint tint, shown only after a Tab.
@@ -56,6 +68,11 @@ public:
                      const QWidget* widget) const override
     {
         if (element == CE_FocusFrame) {
+            if (ringGoesOutside(tracked(option))) {
+                // On the window, round the text and its room: the whole frame.
+                ring(painter, widget ? QRectF(widget->rect()) : QRectF(option->rect), 4, option->palette, {});
+                return;
+            }
             ring(painter, option->rect, 4, option->palette, option->palette.color(QPalette::Active, QPalette::Base));
             return;
         }
@@ -96,11 +113,12 @@ public:
     }
 
     // A text editor's ring is a focus frame over its inside edge, as a field's ring is drawn: the
-    // editor's viewport would cover a ring drawn with the editor itself.
+    // editor's viewport would cover a ring drawn with the editor itself. A scrolled text's lies
+    // outside it, with room between.
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
         if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin)
-            return 0;
+            return ringGoesOutside(tracked(option)) ? outsideRoom : 0;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -129,6 +147,13 @@ private:
             && title.top() - edge.top() >= room && edge.bottom() - title.bottom() >= room;
     }
 
+    // The control whose focus frame an option was made for.
+    static const QWidget* tracked(const QStyleOption* option)
+    {
+        const auto* frame = option ? qobject_cast<const QFocusFrame*>(option->styleObject) : nullptr;
+        return frame ? frame->widget() : nullptr;
+    }
+
     // A busy control keeps the keyboard while its work runs, disabled: it shows the ring too.
     static bool focused(const QStyleOption* option) { return option->state & State_HasFocus; }
 
@@ -141,12 +166,12 @@ private:
     }
 };
 
-// Puts the application's one focus frame on the text editor that has the keyboard: the style
-// draws no focus for editors.
-class EditorRings : public QObject {
+// Puts the application's one focus frame on the text editor or scrolled text that has the keyboard:
+// the style draws no focus for editors, and there is no room for it inside a scrolled text.
+class FrameRings : public QObject {
 public:
     using QObject::QObject;
-    ~EditorRings() override
+    ~FrameRings() override
     {
         if (m_frame && !m_frame->parentWidget())
             delete m_frame.data();
@@ -156,7 +181,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::FocusIn
-            && (qobject_cast<QPlainTextEdit*>(watched) || qobject_cast<QTextEdit*>(watched))) {
+            && (qobject_cast<QPlainTextEdit*>(watched) || qobject_cast<QTextEdit*>(watched)
+                || (watched->isWidgetType() && ringGoesOutside(static_cast<QWidget*>(watched))))) {
             if (!m_frame)
                 m_frame = new QFocusFrame;
             m_frame->setWidget(static_cast<QWidget*>(watched));
@@ -190,10 +216,10 @@ void useForApplication()
     const QPalette palette = QApplication::palette();
     QApplication::setStyle(new RingStyle(QApplication::style()->name()));
     QApplication::setPalette(palette);
-    static QPointer<EditorRings> editorRings;
-    if (!editorRings) {
-        editorRings = new EditorRings(qApp);
-        qApp->installEventFilter(editorRings);
+    static QPointer<FrameRings> frameRings;
+    if (!frameRings) {
+        frameRings = new FrameRings(qApp);
+        qApp->installEventFilter(frameRings);
     }
 }
 

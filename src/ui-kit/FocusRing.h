@@ -20,7 +20,8 @@ QColor color(const QPalette& palette, const QColor& face = {});
 void paint(QPainter& painter, const QRectF& control, qreal radius, const QPalette& palette, const QColor& face = {});
 
 // Makes the application's style draw the ring on every focused button, tool button, field, combo
-// box, check box and radio button that the style draws, and on every text editor. Once, at launch.
+// box, check box and radio button that the style draws, on every text editor, and round every part
+// that scrolls a text (outside it, with room between). Once, at launch.
 void useForApplication();
 
 } // namespace FocusRing

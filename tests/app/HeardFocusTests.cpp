@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
+#include <QTreeView>
 
 #ifdef QUORVEL_STANDIN_XCRUN
 
@@ -49,25 +50,51 @@ QString writeDemoBundle(PanelActions& t)
 )")).path();
 }
 
+// Install App… pressed by keyboard; the chooser it opens, once it has the keyboard.
+QFileDialog* openInstallChooser(PanelActions& t)
+{
+    t.focusControl(QStringLiteral("Install App\u2026"));
+    press(Qt::Key_Space);
+    QFileDialog* chooser = nullptr;
+    EXPECT_TRUE(eventually(
+        [&] {
+            chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            return chooser && chooser->isActiveWindow();
+        },
+        "the chooser"));
+    return chooser;
+}
+
 // Install App… pressed by keyboard and its chooser given the demo bundle's path, as a person types
 // it; the install it starts is held until the test lets it go.
 void chooseDemoBundle(PanelActions& t)
 {
     const QString bundle = writeDemoBundle(t);
     t.m_gate.hold({QStringLiteral("install")});
-    t.focusControl(QStringLiteral("Install App\u2026"));
-    press(Qt::Key_Space);
-    QFileDialog* chooser = nullptr;
-    ASSERT_TRUE(eventually(
-        [&] {
-            chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            return chooser && chooser->isActiveWindow();
-        },
-        "the chooser"));
+    QFileDialog* chooser = openInstallChooser(t);
+    ASSERT_TRUE(chooser);
     auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_TRUE(name);
     name->setFocus(Qt::TabFocusReason);
     name->setText(bundle);
+}
+
+// Install App… pressed by keyboard and its chooser, opened in a folder of a few builds, with the
+// keyboard on the first row of its table of details.
+void chooserOnItsDetails(PanelActions& t)
+{
+    const QString folder = QFileInfo(writeDemoBundle(t)).path() + QStringLiteral("/builds");
+    for (const char* build : {"First.app", "Second.app", "Third.app"})
+        ASSERT_TRUE(QDir().mkpath(folder + u'/' + QLatin1String(build)));
+    QFileDialog* chooser = openInstallChooser(t);
+    ASSERT_TRUE(chooser);
+    chooser->setViewMode(QFileDialog::Detail);
+    chooser->setDirectory(folder);
+    auto* details = chooser->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(details && details->isVisible());
+    ASSERT_TRUE(eventually([&] { return details->model()->rowCount(details->rootIndex()) >= 3; }, "the folder's items"));
+    details->setFocus(Qt::TabFocusReason);
+    details->setCurrentIndex(details->model()->index(0, 0, details->rootIndex()));
 }
 
 // Space on a target picker, Down to the next row of its list and Return: the next simulator or app
@@ -160,6 +187,17 @@ std::vector<HeardCase> heardCases()
                  ASSERT_TRUE(quietAnd([&] { return !t.environment().scenarios().isRunning(); }, "the run to end"));
              },
          .keyboard = QStringLiteral("Run First")},
+        // Arrowing through a chooser's table of details: each row is heard in the table alone (the
+        // list that shows in its place in the other view follows the same row unheard), and the
+        // keyboard is back on Install App… once the chooser is cancelled.
+        {.name = "appsChooserDetailsArrowedThrough", .tool = EdgeTool::apps, .prepare = chooserOnItsDetails,
+         .act =
+             [](PanelActions&) {
+                 press(Qt::Key_Down);
+                 press(Qt::Key_Down);
+                 press(Qt::Key_Escape);
+             },
+         .keyboard = QStringLiteral("Install App\u2026")},
         // From the field below, Shift+Tab enters the mode picker on its chosen segment; Right
         // chooses the next one.
         {.name = "locationModePickerByShiftTabAndRight", .tool = EdgeTool::location,

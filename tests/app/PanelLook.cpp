@@ -1,6 +1,7 @@
 #include "PanelLook.h"
 
 #include "DrawnText.h"
+#include "FocusMarkSupport.h"
 
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/PanelStyle.h"
@@ -26,9 +27,11 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -379,15 +382,25 @@ QString describe(const QWidget* widget)
     return name;
 }
 
-QImage render(QWidget& window)
+namespace {
+
+// Part of the window as it would show on the run script's mid-grey desktop.
+QImage renderPart(QWidget& window, const QRect& part)
 {
-    const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage drawn = window.grab(part).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage shown(drawn.size(), QImage::Format_RGB32);
     shown.setDevicePixelRatio(drawn.devicePixelRatio());
     shown.fill(QColor(0x80, 0x80, 0x80));
     QPainter painter(&shown);
     painter.drawImage(0, 0, drawn);
     return shown;
+}
+
+} // namespace
+
+QImage render(QWidget& window)
+{
+    return renderPart(window, window.rect());
 }
 
 QStringList unreadableText(QWidget& window, const QImage& shown)
@@ -763,6 +776,75 @@ QStringList faintControls(QWidget& window, const QImage& shown)
     return faults;
 }
 
+namespace {
+
+// Whether a pixel of an area (in the images' coordinates) changed from one image to the other.
+bool changedWithin(const QImage& plain, const QImage& focused, const QRect& area)
+{
+    const QRect pixels = inImage(focused, area);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            if (contrastRatio(focused.pixelColor(x, y), plain.pixelColor(x, y)) >= 1.5)
+                return true;
+    return false;
+}
+
+} // namespace
+
+QStringList scrolledTextRings(QWidget& window)
+{
+    QStringList faults;
+    if (qobject_cast<QMenu*>(&window))
+        return faults;
+    QList<QPointer<QScrollArea>> controls;
+    for (QWidget* widget : shownWidgets(window)) {
+        auto* area = qobject_cast<QScrollArea*>(widget);
+        if (!area || !area->isEnabled() || !(area->focusPolicy() & Qt::TabFocus))
+            continue;
+        // Whole in view, and clear of the window's edge by a ring's room: the keyboard on a part
+        // itself scrolled partly away would scroll it.
+        const QRect whole(area->mapTo(&window, QPoint()), area->size());
+        if (shownRect(area, window) != whole || !window.rect().adjusted(6, 6, -6, -6).contains(whole))
+            continue;
+        controls << area;
+    }
+    if (controls.isEmpty())
+        return faults;
+    QWidget* const active = QApplication::activeWindow();
+    const QPointer<QWidget> had = QApplication::focusWidget();
+    QApplication::setActiveWindow(&window);
+    for (const QPointer<QScrollArea>& control : controls) {
+        if (!control || !control->isVisible())
+            continue;
+        const QRect whole(control->mapTo(&window, QPoint()), control->size());
+        const QRect part = whole.adjusted(-6, -6, 6, 6);
+        control->clearFocus();
+        const QImage plain = renderPart(window, part);
+        control->setFocus(Qt::TabFocusReason);
+        if (!control->hasFocus())
+            continue;
+        const QImage focused = renderPart(window, part);
+        const QRect area = whole.translated(-part.topLeft());
+        const double ratio = ringContrast(plain, focused, area);
+        if (ratio < 3.0)
+            faults << QStringLiteral("%1: its focus ring stands out at %2:1 only, under 3:1")
+                          .arg(describe(control))
+                          .arg(ratio, 0, 'f', 2);
+        const QWidget* viewport = control->viewport();
+        const QRect scrolled(viewport->mapTo(&window, QPoint()) - part.topLeft(), viewport->size());
+        if (changedWithin(plain, focused, scrolled))
+            faults << QStringLiteral("%1: its focus ring is drawn over what it scrolls, with no room between")
+                          .arg(describe(control));
+    }
+    if (had)
+        had->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == &window)
+        focus->clearFocus();
+    if (active)
+        QApplication::setActiveWindow(active);
+    return faults;
+}
+
 QStringList idleScrollBars(QWidget& window)
 {
     QStringList faults;
@@ -1023,7 +1105,9 @@ QStringList faults(QWidget& window)
         + cutText(window)
         + lightSurfaces(window, shown) + hiddenChoices(window, shown) + menuEntries(window, shown)
         + faintControls(window, shown) + idleScrollBars(window) + destructiveButtons(window, shown)
-        + searchFields(window) + reversedText(window);
+        + searchFields(window) + reversedText(window)
+        // Last: it moves the keyboard.
+        + scrolledTextRings(window);
 }
 
 void keepImage(QWidget& window, const QString& name)

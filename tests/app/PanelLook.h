@@ -43,6 +43,12 @@ QStringList idleScrollBars(QWidget& window);
 // Destructive buttons: drawn in red, never the default button; a dialog's buttons carry no icon.
 QStringList destructiveButtons(QWidget& window, const QImage& shown);
 
+// Focus rings of the parts that scroll and take the keyboard themselves (an alert's long text):
+// each shows a ring that reads at 3:1 against what is around it once Tab brings it the keyboard,
+// round what it scrolls, with room between, not over its letters. Each is given the keyboard in
+// turn; the keyboard goes back after.
+QStringList scrolledTextRings(QWidget& window);
+
 // Names that reorder themselves: text drawn right to left that holds no right-to-left letter (a
 // direction override inside a name, shown as it is), and direction controls left in a tool tip or
 // the window's title.

@@ -41,6 +41,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -872,8 +873,10 @@ public:
 // "…" (more is asked before it acts), found in each panel as the test brings it there and opened by
 // keyboard, answered both ways through the window server: cancelled with Escape, then answered (a
 // real Return in a chooser holding a file, folder or .app; Space on a confirmation's or sheet's
-// affirmative button). The panel has the keyboard again each time, on the control that opened it
-// once its work is done, rather than the device window (where the window manager would send it).
+// affirmative button). Each chooser opens in the home folder, or in the folder of the last choice
+// made in one, never in the program's working folder. The panel has the keyboard again each time,
+// on the control that opened it once its work is done, rather than the device window (where the
+// window manager would send it).
 struct Opener {
     QString control; // by text, else accessible name
     QString menuItem; // the item of its menu that opens the dialog; empty for none
@@ -920,8 +923,10 @@ struct ChooserFiles {
 // answers run from within it.
 class DialogAnswerer : public QObject {
 public:
-    DialogAnswerer(test::XTestClient& client, const QString& menuItem, Answer answer, const ChooserFiles& files)
-        : m_client(client), m_menuItem(menuItem), m_answer(answer), m_files(files)
+    // `startFolder`: where the next chooser is to open, moved to the folder of each choice made.
+    DialogAnswerer(test::XTestClient& client, const QString& menuItem, Answer answer, const ChooserFiles& files,
+                   QString& startFolder)
+        : m_client(client), m_menuItem(menuItem), m_answer(answer), m_files(files), m_startFolder(startFolder)
     {
         qApp->installEventFilter(this);
     }
@@ -977,6 +982,10 @@ private:
             dialog->reject();
             return;
         }
+        if (auto* chooser = qobject_cast<QFileDialog*>(dialog);
+            chooser && chooser->directory().absolutePath() != QDir(m_startFolder).absolutePath())
+            failure = "the chooser \"" + dialog->windowTitle() + "\" opens in " + chooser->directory().absolutePath()
+                + ", not in " + m_startFolder;
         bool sent = false;
         if (m_answer == Answer::cancel) {
             sent = m_client.pressChord({0xff1b /* Escape */});
@@ -992,6 +1001,8 @@ private:
             const QString path = fileFor(*chooser);
             sent = spinUntil([&] { return name->hasFocus(); }) && m_client.type(path)
                 && spinUntil([&] { return name->text() == path; }) && m_client.pressChord({0xff0d /* Return */});
+            if (sent)
+                m_startFolder = QFileInfo(path).absolutePath();
         } else if (QAbstractButton* button = affirmativeButton(dialog)) {
             button->setFocus(Qt::TabFocusReason);
             sent = spinUntil([&] { return button->hasFocus(); }) && m_client.pressChord({0x20 /* space */});
@@ -1034,6 +1045,7 @@ private:
     QString m_menuItem;
     Answer m_answer;
     const ChooserFiles& m_files;
+    QString& m_startFolder;
     int m_saves = 0;
 };
 
@@ -1086,6 +1098,7 @@ public:
         InteractivePanel* panel = toolPanel.panel();
         const auto toolWindow = std::uint32_t(panel->winId());
         const ChooserFiles files = makeFiles();
+        QString startFolder = QDir::homePath();
         // A user app, which App Data can reset and whose sandbox has folders to import into.
         ASSERT_TRUE(spinUntil([&] { return environment.selection().selectedSimulatorUDID().has_value(); }));
         environment.selection().selectApp(test::demo::notes);
@@ -1145,7 +1158,7 @@ public:
                     const QString name = opener.control + (opener.menuItem.isEmpty() ? QString() : " > " + opener.menuItem)
                         + (answer == Answer::cancel ? " (cancelled)" : " (answered)");
                     SCOPED_TRACE(name.toStdString());
-                    if (answerOnce(*panel, toolWindow, opener, answer, files))
+                    if (answerOnce(*panel, toolWindow, opener, answer, files, startFolder))
                         tried << name;
                     if (HasFatalFailure())
                         return;
@@ -1162,7 +1175,7 @@ public:
     // Opens what the control opens and answers it; whether a dialog opened. Some titles end in "…"
     // and ask nothing (Relaunch…): the keyboard stays with them all the same.
     bool answerOnce(InteractivePanel& panel, std::uint32_t toolWindow, const Opener& opener, Answer answer,
-                    const ChooserFiles& files)
+                    const ChooserFiles& files, QString& startFolder)
     {
         QWidget* control = nullptr;
         if (!spinUntil([&] { return (control = shownControl(&panel, opener.control)) && control->isEnabled(); })) {
@@ -1170,7 +1183,7 @@ public:
             return false;
         }
         const QPointer<QWidget> opened(control);
-        DialogAnswerer answerer(*m_client, opener.menuItem, answer, files);
+        DialogAnswerer answerer(*m_client, opener.menuItem, answer, files, startFolder);
         // A key typed first, as a person's would be: the panel then stops placing the keyboard on its
         // first field as its parts show.
         EXPECT_TRUE(m_client->pressChord({0xffe1 /* Shift */}));

@@ -37,10 +37,12 @@ inline double focusMarkContrast(QAbstractItemView& list, const QModelIndex& row)
 }
 
 // How well a control's focus ring stands out, from the window drawn without and with the keyboard
-// on the control (`area` is the control, in the images' coordinates): along its left edge (halfway
-// down) and its top edge (halfway across), of the pixels focusing changes, the one that reads best
-// against both what is just outside the control and the control's face just inside its edge; that
-// pixel's weaker ratio. 1 when focusing draws nothing there.
+// on the control (`area` is the control, in the images' coordinates): across its left edge (halfway
+// down) and its top edge (halfway across), from a ring's room outside it to just inside it, of the
+// pixels focusing changes, the one that reads best against both what is just outside the control
+// and the control's face just inside its edge (against what is outside alone where it lies outside,
+// round a button drawn as bare text); that pixel's weaker ratio. 1 when focusing draws nothing
+// there.
 inline double ringContrast(const QImage& plain, const QImage& focused, const QRect& area)
 {
     const qreal ratio = focused.devicePixelRatio();
@@ -51,14 +53,18 @@ inline double ringContrast(const QImage& plain, const QImage& focused, const QRe
     const QColor face = at(plain, area.left() + 3, area.top() + 3);
     double best = 1;
     const auto look = [&](int x, int y) {
+        if (!focused.valid(QPoint(qRound(x * ratio), qRound(y * ratio))))
+            return;
         const QColor mark = at(focused, x, y);
         if (Theme::contrastRatio(mark, at(plain, x, y)) < 1.1)
             return;
-        best = std::max(best, std::min(Theme::contrastRatio(mark, outside), Theme::contrastRatio(mark, face)));
+        const double onPanel = Theme::contrastRatio(mark, outside);
+        const bool outsideTheControl = x < area.left() || y < area.top();
+        best = std::max(best, outsideTheControl ? onPanel : std::min(onPanel, Theme::contrastRatio(mark, face)));
     };
-    for (int x = area.left() - 2; x < area.left() + 5; ++x)
+    for (int x = area.left() - 5; x < area.left() + 5; ++x)
         look(x, area.center().y());
-    for (int y = area.top() - 2; y < area.top() + 5; ++y)
+    for (int y = area.top() - 5; y < area.top() + 5; ++y)
         look(area.center().x(), y);
     return best;
 }

@@ -77,6 +77,14 @@ TEST_P(AccessibleGridTest, readsEachCellWhereTheViewNumbersItAndFocusedOnlyWithT
     EXPECT_EQ(cell->text(QAccessible::Name), second.data().toString());
     EXPECT_EQ(cell->text(QAccessible::Description), QString::fromUtf8(c.secondCellDescription));
     EXPECT_EQ(read->indexOfChild(cell), c.placeOfSecondCell);
+    if (list) {
+        // A list shows one column of a model that has more: its rows are its children, each read
+        // by that column (the file choosers' list, over names, sizes, types and dates).
+        EXPECT_EQ(read->childCount(), 2);
+        QAccessibleInterface* next = read->child(1);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->text(QAccessible::Name), QStringLiteral("b1"));
+    }
     if (QAccessibleTableInterface* table = read->tableInterface(); table && !list) {
         EXPECT_EQ(table->cellAt(1, 1), cell);
         ASSERT_NE(cell->tableCellInterface(), nullptr);

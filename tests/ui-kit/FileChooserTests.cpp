@@ -1,11 +1,15 @@
-// The file chooser: named after its action, opened at home or where the last choice was made,
-// never in the process's working folder, and wide enough to show every detail column.
+// The file chooser: named after its action, opened at home or where the last choice was made (the
+// install chooser too), never in the process's working folder, and wide enough to show every
+// detail column.
 #include "ui-kit/FileChooser.h"
+
+#include "ui-kit/AppBundleChooser.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -46,6 +50,8 @@ TEST(FileChooserTest, IsNamedAfterItsActionAndOpensAtHomeOrTheLastFolder)
         EXPECT_EQ(chooser->acceptMode(), c.accept) << c.title;
         EXPECT_EQ(chooser->directory().absolutePath(), QDir::homePath()) << c.title;
     }
+    // The install chooser, made on its own, opens where the others do.
+    EXPECT_EQ(AppBundleChooser().directory().absolutePath(), QDir::homePath());
 
     // A choice made: the next chooser opens in its folder.
     QTemporaryDir elsewhere;
@@ -67,6 +73,23 @@ TEST(FileChooserTest, IsNamedAfterItsActionAndOpensAtHomeOrTheLastFolder)
                   ->directory()
                   .absolutePath(),
               QDir(elsewhere.path()).absolutePath());
+    EXPECT_EQ(AppBundleChooser().directory().absolutePath(), QDir(elsewhere.path()).absolutePath());
+
+    // A build chosen by its whole path, typed while the chooser shows another folder: the next
+    // chooser opens in the folder that holds it.
+    QTemporaryDir builds;
+    ASSERT_TRUE(builds.isValid());
+    const QString bundle = builds.filePath(QStringLiteral("Demo.app"));
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    AppBundleChooser install;
+    QTimer::singleShot(0, &install, [&] {
+        auto* name = install.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(bundle);
+        install.accept(); // Choose pressed
+    });
+    ASSERT_EQ(install.exec(), QDialog::Accepted);
+    EXPECT_EQ(FileChooser::startFolder(), QDir(builds.path()).absolutePath());
 }
 
 TEST(FileChooserTest, ShowsEveryDetailColumnWhole)

@@ -1,14 +1,16 @@
 // A fitting scroll area whose content is cut: a text alone there (an alert's long message) is
-// reached by Tab, read by its words and scrolled by the keys; a text that fits, or content with
+// reached by Tab, ringed with room round it, read by its words and scrolled by the keys; a text that fits, or content with
 // controls of its own (the area follows them), adds no Tab stop.
 
 #include "RunEventsUntil.h"
 
 #include "ui-kit/FittingScrollArea.h"
+#include "ui-kit/FocusRing.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -44,10 +46,13 @@ class FittingScrollAreaTest : public ::testing::TestWithParam<FittingCase> { };
 TEST_P(FittingScrollAreaTest, takesTheKeyboardOnlyForCutTextAlone)
 {
     const FittingCase& c = GetParam();
+    FocusRing::useForApplication();
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* area = new FittingScrollArea(&window);
     area->setWidget(c.content());
+    // On the window's own background, as an alert holds its text.
+    area->widget()->setAutoFillBackground(false);
     layout->addWidget(area);
     auto* button = new QPushButton(QStringLiteral("Cancel"), &window);
     layout->addWidget(button);
@@ -56,11 +61,25 @@ TEST_P(FittingScrollAreaTest, takesTheKeyboardOnlyForCutTextAlone)
     window.activateWindow();
     button->setFocus(Qt::OtherFocusReason);
     WAIT_UNTIL(window.isActiveWindow() && button->hasFocus());
+    const QImage plain = window.grab().toImage();
 
     QTest::keyClick(button, Qt::Key_Tab);
     EXPECT_EQ(area->hasFocus(), c.takesKeyboard);
     if (!c.takesKeyboard)
         return;
+    // The ring goes round the text and its scroll bar, with room between: where the text shows,
+    // nothing changes as the keyboard comes.
+    const QImage focused = window.grab().toImage();
+    const QRect text(area->viewport()->mapTo(&window, QPoint()), area->viewport()->size());
+    const QRect whole = QRect(area->mapTo(&window, QPoint()), area->size()).adjusted(-6, -6, 6, 6);
+    int ring = 0;
+    int overText = 0;
+    for (int y = whole.top(); y <= whole.bottom(); ++y)
+        for (int x = whole.left(); x <= whole.right(); ++x)
+            if (plain.pixel(x, y) != focused.pixel(x, y))
+                ++(text.adjusted(-1, -1, 1, 1).contains(x, y) ? overText : ring);
+    EXPECT_GT(ring, 0) << "no ring drawn";
+    EXPECT_EQ(overText, 0) << "the ring touches the text";
     EXPECT_TRUE(area->accessibleName().startsWith(QStringLiteral("Line 1 of a message")))
         << area->accessibleName().toStdString();
     EXPECT_EQ(QAccessible::queryAccessibleInterface(area)->text(QAccessible::Name), area->accessibleName());

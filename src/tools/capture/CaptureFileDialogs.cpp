@@ -1,9 +1,20 @@
 #include "tools/capture/CaptureFileDialogs.h"
 
+#include "ui-kit/FileChooser.h"
+
 #include <QDir>
 #include <QFileDialog>
 
 namespace quorvel {
+namespace {
+
+// The destination's folder; where it has gone, where the program's other choosers open.
+QString openingFolder(const QString& destination)
+{
+    return QDir(destination).exists() ? destination : FileChooser::startFolder();
+}
+
+} // namespace
 
 CaptureFileDialogs::ChooseSaveFile CaptureFileDialogs::saveFile(const QString& typeName, const QString& suffix)
 {
@@ -14,8 +25,7 @@ CaptureFileDialogs::ChooseSaveFile CaptureFileDialogs::saveFile(const QString& t
             dialog.setFileMode(QFileDialog::AnyFile);
             dialog.setNameFilter(typeName + QStringLiteral(" (*.") + suffix + u')');
             dialog.setDefaultSuffix(suffix);
-            if (QDir(directory).exists())
-                dialog.setDirectory(directory);
+            dialog.setDirectory(openingFolder(directory));
             dialog.selectFile(name);
             if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
                 return std::nullopt;
@@ -29,8 +39,7 @@ CaptureFileDialogs::ChooseFolder CaptureFileDialogs::folder()
         QFileDialog dialog(parent, QStringLiteral("Choose Folder"));
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
-        if (QDir(directory).exists())
-            dialog.setDirectory(directory);
+        dialog.setDirectory(openingFolder(directory));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().first();
