@@ -415,6 +415,14 @@ QStringList unreadableText(QWidget& window, const QImage& shown)
         // A sliver at the edge of a scrolled view shows its neighbour's lines, not the text's background.
         if (area.height() < widget->fontMetrics().height() / 2)
             continue;
+        // A control's text stands on the middle of its face: a control cut above or below its line
+        // by a scrolled view shows its edge, not the face behind the text.
+        if (!qobject_cast<const QLabel*>(widget)) {
+            const int line = widget->fontMetrics().height();
+            const int middle = widget->mapTo(&window, text->area.center()).y();
+            if (area.top() > middle - line / 2 || area.bottom() < middle + line / 2 - 1)
+                continue;
+        }
         const QPalette& palette = widget->palette();
         const auto behind = dominantColor(shown, area, drawsSurface(widget), palette.color(text->role));
         if (!behind)

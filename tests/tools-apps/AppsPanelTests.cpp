@@ -940,6 +940,9 @@ TEST(AppsPanel, APanelTooShortForTheLinesAroundTheListScrollsAsAWhole)
              fixture.view->selectedAppNameLabel(), fixture.view->selectedAppIdentifierLabel(),
              fixture.view->selectedAppDetailLabel(), fixture.view->launchButton(), fixture.view->uninstallButton()})
         EXPECT_GE(line->height(), line->minimumSizeHint().height()) << line->metaObject()->className() << " squeezed";
+    // The list gives way to one row and no further: the keyboard may be on that row.
+    const QListView* list = fixture.view->appList();
+    EXPECT_GE(list->viewport()->height(), list->sizeHintForRow(0)) << "the list shows less than a row";
     auto* area = fixture.view->findChild<QScrollArea*>();
     ASSERT_NE(area, nullptr) << "nothing scrolls";
     fixture.click(fixture.view->launchButton());

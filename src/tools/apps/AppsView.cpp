@@ -801,8 +801,10 @@ void AppsView::keepListRows()
         const int room = m_scroll->viewport()->height() - (column - listNow);
         // Grown by half a row at least: the column's least height does not follow the list's to
         // the pixel, and a list grown by every pixel of room could go back and forth for ever. A
-        // least height of its own always: none would leave the list Qt's, which is larger.
-        least = std::clamp(room < listNow || room >= listNow + row / 2 ? room : listNow, 1, least);
+        // least height of its own always: none would leave the list Qt's, which is larger. One row
+        // at least, which the keyboard may be on: on a panel shorter still, the whole view scrolls.
+        const int oneRow = std::min(row + 2 * m_appList->frameWidth(), least);
+        least = std::clamp(room < listNow || room >= listNow + row / 2 ? room : listNow, oneRow, least);
     }
     if (m_appList->minimumHeight() == least)
         return;
