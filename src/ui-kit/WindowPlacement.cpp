@@ -118,13 +118,29 @@ void resizeWindow(QWidget* window, QSize size)
     window->resize(size);
 }
 
+// The window manager's frame around the window as the widget knows it, if it knows one. While the
+// window manager takes the window (the first time or again), Qt may measure a frame it has not sized
+// yet, or the window's own size on the server, which lags behind the widget's: a "frame" at the
+// client area's corner, smaller than the client area or larger. Taken for the frame, it made a
+// window past the screen's edge look as if it fitted.
+std::optional<QMargins> knownFrameMargins(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    if (frame.topLeft() == client.topLeft() || !frame.contains(client))
+        return std::nullopt;
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
 // A top-level window's position is its frame's once the widget knows the frame; a window that exists
 // on the server but is not known framed yet takes the position for its client area, so its title bar
 // would stand above the point. Read as the widget reads it (pos(), move()): its window on the server
 // may know no frame yet while the widget keeps the one it last had (a window made anew as it shows).
 bool positionIsTheClientAreas(const QWidget* window)
 {
-    return window->testAttribute(Qt::WA_WState_Created) && window->frameGeometry() == window->geometry();
+    return window->testAttribute(Qt::WA_WState_Created)
+        && window->frameGeometry().topLeft() == window->geometry().topLeft();
 }
 
 void moveFrameTo(QWidget* window, QPoint topLeft)
@@ -482,7 +498,7 @@ private:
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 if (!isKeptWindow(widget) || !widget->isVisible())
                     continue;
-                if (toolbar.isValid() && widget->frameGeometry().intersects(toolbar))
+                if (toolbar.isValid() && currentFrame(widget).intersects(toolbar))
                     WindowPlacement::keepClear(widget);
                 else if (widget->property(clearOfPanelsProperty).toBool())
                     keepClearOfPanels(widget);
@@ -670,9 +686,8 @@ QMargins WindowPlacement::decorations(const QWidget* window)
     if (flags.testFlag(Qt::FramelessWindowHint))
         return {};
     // The frame the widget knows, which its position and moves take in.
-    if (const QRect frame = window->frameGeometry(), client = window->geometry(); frame != client)
-        return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                frame.bottom() - client.bottom()};
+    if (const std::optional<QMargins> known = knownFrameMargins(window))
+        return *known;
     // Before the window manager has framed it: a thin border, and a title in its font unless the
     // window asks for none.
     const int line = QFontMetrics(QApplication::font()).height();
